@@ -1,0 +1,27 @@
+// The result envelope handed across the C interface.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "derr/err.h"
+
+namespace kestrune::derr {
+
+// Returns the compact JSON object of the four members, in this order.
+std::string EncodeEnvelope(std::string_view data, std::string_view log_msg, std::string_view msg,
+                           bool ok);
+
+// Returns the envelope text {"data":…,"log_msg":…,"msg":…,"ok":…}.
+// data: the recovered-key file text (empty on failure); err: the failure, if any.
+std::string EnvelopeText(std::string_view data, const std::optional<Error>& err);
+
+// Returns EnvelopeText(data, err) in a fresh malloc'd NUL-terminated buffer
+// that the caller owns. Stops the process if the buffer cannot be allocated.
+char* resultToCChar(std::string_view data, const std::optional<Error>& err);
+
+// Returns text in a fresh malloc'd NUL-terminated buffer (same contract).
+char* toCChar(std::string_view text);
+
+}  // namespace kestrune::derr
