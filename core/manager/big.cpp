@@ -1,5 +1,10 @@
 #include "manager/big.h"
 
+#include <sodium.h>
+
+#include <cstdlib>
+#include <cstring>
+
 namespace kestrune::manager {
 
 SecureBytes MinimalBytes(const Scalar& v) {
@@ -41,5 +46,37 @@ const Scalar& Zero() {
   static const Scalar zero(0);
   return zero;
 }
+
+
+// Secrets pass through GMP (shares, group secrets, offsets, address secrets),
+// so every block GMP releases is wiped first, and sodium is initialised
+// before any primitive runs. big.cpp is linked wherever scalars are used.
+namespace {
+
+void* GmpAlloc(std::size_t n) {
+  void* p = std::malloc(n);
+  if (p == nullptr) std::abort();
+  return p;
+}
+
+void GmpFree(void* p, std::size_t n) {
+  if (p == nullptr) return;
+  sodium_memzero(p, n);
+  std::free(p);
+}
+
+void* GmpRealloc(void* p, std::size_t old_n, std::size_t new_n) {
+  void* q = GmpAlloc(new_n);
+  std::memcpy(q, p, old_n < new_n ? old_n : new_n);
+  GmpFree(p, old_n);
+  return q;
+}
+
+__attribute__((constructor)) void InitCorePrimitives() {
+  if (sodium_init() < 0) std::abort();
+  mp_set_memory_functions(GmpAlloc, GmpRealloc, GmpFree);
+}
+
+}  // namespace
 
 }  // namespace kestrune::manager

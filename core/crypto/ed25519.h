@@ -1,0 +1,36 @@
+// edwards25519 point operations: scalar multiples and sums through
+// libsodium, which speaks RFC 8032 point encodings; the affine x coordinate
+// that an encoding leaves implicit is recovered with GMP (a field square root).
+#pragma once
+
+#include <gmpxx.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace kestrune::crypto::ed25519 {
+
+using Encoding = std::array<std::uint8_t, 32>;
+
+// Returns the encoding of k·B for the 32-byte big-endian scalar k (no
+// clamping, no hashing), or nothing when k is 0 or the result is the
+// identity. k must be below 2^255.
+std::optional<Encoding> BaseMul(std::span<const std::uint8_t, 32> k);
+
+// Returns the encoding of p + q, or nothing when either is not a valid point.
+std::optional<Encoding> Add(const Encoding& p, const Encoding& q);
+
+// Returns the RFC 8032 public key (encoding of a·B, a the clamped first half
+// of SHA-512(seed)) of a 32-byte seed.
+Encoding SeedPublicKey(std::span<const std::uint8_t, 32> seed);
+
+// Returns the encoding of the affine point (x, y); x and y must be below p.
+Encoding Encode(const mpz_class& x, const mpz_class& y);
+
+// Returns the affine coordinates (x, y) of an encoding, or nothing when it
+// encodes no curve point (y not below p, or no square root for x).
+std::optional<std::pair<mpz_class, mpz_class>> Decode(const Encoding& enc);
+
+}  // namespace kestrune::crypto::ed25519

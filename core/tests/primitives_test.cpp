@@ -1,0 +1,101 @@
+// Known-answer tests of the hash and curve wrappers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "crypto/ed25519.h"
+#include "crypto/hash.h"
+#include "crypto/secp256k1.h"
+
+namespace kestrune::crypto {
+namespace {
+
+std::string Hex(std::span<const std::uint8_t> b) {
+  static constexpr char k[] = "0123456789abcdef";
+  std::string s;
+  for (auto c : b) {
+    s.push_back(k[c >> 4]);
+    s.push_back(k[c & 15]);
+  }
+  return s;
+}
+
+std::vector<std::uint8_t> Unhex(const std::string& h) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2) {
+    out.push_back(static_cast<std::uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
+  }
+  return out;
+}
+
+Bytes Str(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+
+TEST(HashTest, KnownAnswers) {
+  EXPECT_EQ(Hex(Keccak256(Str(""))),
+            "c5d2460186f7233c927e7db2dcc703c0e500b653ca82273b7bfad8045d85a470");
+  EXPECT_EQ(Hex(Ripemd160(Str("abc"))), "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc");
+  EXPECT_EQ(Hex(Sha256(Str("abc"))),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // RFC 4231 test case 2.
+  EXPECT_EQ(Hex(HmacSha512(Str("Jefe"), Str("what do ya want for nothing?"))),
+            "164b7a7bfcf819e2e395fbe73b56e0a387bd64222e831fd610270cd7ea250554"
+            "9758bf75c05a994a6d034f65f8f0e6fdcaeab1a34d4a6b4b636e070a38bce737");
+}
+
+TEST(Secp256k1Test, BaseMulAndAdd) {
+  std::array<std::uint8_t, 32> one{}, two{}, zero{};
+  one[31] = 1;
+  two[31] = 2;
+  const auto g = secp256k1::BaseMul(one);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(Hex(*g).substr(0, 64),
+            "79be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798");
+  const auto g2 = secp256k1::BaseMul(two);
+  ASSERT_TRUE(g2);
+  EXPECT_EQ(secp256k1::Add(*g, *g), g2);
+  EXPECT_FALSE(secp256k1::BaseMul(zero));
+  // G + (-G) is the point at infinity.
+  auto neg = *g;
+  const auto p = Unhex("fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc2f");
+  // y' = p - y
+  int borrow = 0;
+  for (int i = 31; i >= 0; --i) {
+    int v = p[i] - (*g)[32 + i] - borrow;
+    borrow = v < 0;
+    neg[32 + i] = static_cast<std::uint8_t>(v + (borrow ? 256 : 0));
+  }
+  EXPECT_FALSE(secp256k1::Add(*g, neg));
+}
+
+TEST(Ed25519Test, SeedPublicKeyMatchesRfc8032) {
+  const auto seed = Unhex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
+  std::array<std::uint8_t, 32> s;
+  std::copy(seed.begin(), seed.end(), s.begin());
+  EXPECT_EQ(Hex(ed25519::SeedPublicKey(s)),
+            "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+}
+
+TEST(Ed25519Test, DecodeRecoversBasePointAndRoundTrips) {
+  std::array<std::uint8_t, 32> one{}, three{};
+  one[31] = 1;
+  three[31] = 3;
+  const auto b = ed25519::BaseMul(one);
+  ASSERT_TRUE(b);
+  const auto xy = ed25519::Decode(*b);
+  ASSERT_TRUE(xy);
+  EXPECT_EQ(xy->first.get_str(),
+            "15112221349535400772501151409588531511454012693041857206046113283949847762202");
+  EXPECT_EQ(xy->second.get_str(),
+            "46316835694926478169428394003475163141307993866256225615783033603165251855960");
+  EXPECT_EQ(ed25519::Encode(xy->first, xy->second), *b);
+  const auto b3 = ed25519::BaseMul(three);
+  const auto b2 = ed25519::Add(*b, *b);
+  ASSERT_TRUE(b2);
+  EXPECT_EQ(ed25519::Add(*b2, *b), b3);
+  const auto xy3 = ed25519::Decode(*b3);
+  ASSERT_TRUE(xy3);
+  EXPECT_EQ(ed25519::Encode(xy3->first, xy3->second), *b3);
+}
+
+}  // namespace
+}  // namespace kestrune::crypto
