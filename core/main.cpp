@@ -1,11 +1,10 @@
 // The core's C entry points. No C++ exception crosses this interface.
-#include "kestrune_core.h"
-
 #include <exception>
 #include <optional>
 #include <string_view>
 
 #include "derr/envelope.h"
+#include "kestrune_core.h"
 
 namespace {
 constexpr std::string_view kVersion = "v0.1.3.1";
@@ -20,5 +19,6 @@ extern "C" char* Recover(const char* shard1, const char* shard2, const char* sha
   (void)shard3;
   (void)csv;
   // The recovery pipeline is wired in here once it exists.
-  return kestrune::derr::resultToCChar("", kestrune::derr::ErrNew("recovery pipeline not built yet"));
+  return kestrune::derr::resultToCChar("",
+                                       kestrune::derr::ErrNew("recovery pipeline not built yet"));
 }

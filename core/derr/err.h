@@ -13,8 +13,7 @@
 namespace kestrune::derr {
 
 // Shown wherever a failure carries no message of its own.
-inline constexpr std::string_view kGenericFailureMsg =
-    "恢复失败，请检测助记词或恢复文件是否正确";
+inline constexpr std::string_view kGenericFailureMsg = "恢复失败，请检测助记词或恢复文件是否正确";
 
 struct Err {
   std::string Msg;

@@ -8,7 +8,8 @@
 namespace kestrune::manager {
 
 SecureBytes MinimalBytes(const Scalar& v) {
-  const std::size_t n = mpz_sgn(v.get_mpz_t()) == 0 ? 0 : (mpz_sizeinbase(v.get_mpz_t(), 2) + 7) / 8;
+  const std::size_t n =
+      mpz_sgn(v.get_mpz_t()) == 0 ? 0 : (mpz_sizeinbase(v.get_mpz_t(), 2) + 7) / 8;
   SecureBytes out(n);
   if (n) mpz_export(out.data(), nullptr, 1, 1, 1, 0, v.get_mpz_t());
   return out;
@@ -46,7 +47,6 @@ const Scalar& Zero() {
   static const Scalar zero(0);
   return zero;
 }
-
 
 // Secrets pass through GMP (shares, group secrets, offsets, address secrets),
 // so every block GMP releases is wiped first, and sodium is initialised

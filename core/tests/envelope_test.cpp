@@ -1,10 +1,11 @@
 // The error model and the result envelope.
+#include "derr/envelope.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 
-#include "derr/envelope.h"
 #include "derr/err.h"
 #include "testdata.h"
 
@@ -40,15 +41,13 @@ TEST(EnvelopeTest, CBufferIsNulTerminatedCopy) {
 
 TEST(EnvelopeTest, LowerLayerErrorGetsGenericMessageAndUnprefixedText) {
   const Error lower = Error::Lower("boom");
-  EXPECT_EQ(EnvelopeText("", lower),
-            R"({"data":"","log_msg":"boom","msg":")" + std::string(kGenericFailureMsg) +
-                R"(","ok":false})");
+  EXPECT_EQ(EnvelopeText("", lower), R"({"data":"","log_msg":"boom","msg":")" +
+                                         std::string(kGenericFailureMsg) + R"(","ok":false})");
 }
 
 TEST(ErrTest, TextFormIsJsonInFieldOrder) {
   EXPECT_EQ(MakeErr("a", "b").Text(), R"({"msg":"a","log_msg":"b"})");
-  EXPECT_EQ(MakeErr("<&>", "\"\\\t").Text(),
-            R"({"msg":"\u003c\u0026\u003e","log_msg":"\"\\\t"})");
+  EXPECT_EQ(MakeErr("<&>", "\"\\\t").Text(), R"({"msg":"\u003c\u0026\u003e","log_msg":"\"\\\t"})");
 }
 
 TEST(ErrTest, WrapAccumulatesContextsAndKeepsInnermostMsg) {

@@ -28,7 +28,9 @@ std::vector<std::uint8_t> Unhex(const std::string& h) {
   return out;
 }
 
-Bytes Str(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+Bytes Str(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 TEST(HashTest, KnownAnswers) {
   EXPECT_EQ(Hex(Keccak256(Str(""))),

@@ -34,8 +34,7 @@ using SecureBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
 // A std::string whose heap block is wiped on release and whose inline
 // (short-string) buffer is wiped when the object dies.
-class SecureString
-    : public std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> {
+class SecureString : public std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> {
   using Base = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
 
  public:
