@@ -1,0 +1,70 @@
+// CSV reader for the wallet data file: records end at a line feed (CR LF
+// counts as one line feed, a final CR is dropped), empty lines are skipped,
+// the first record fixes the field count, and quoted fields follow RFC 4180
+// strictly (no lazy quotes, no trimming, no comment lines). Bytes are kept
+// as they are; invalid UTF-8 is not an error.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.h"
+
+namespace kestrune::types {
+
+// The reader's text when the text holds no record at all.
+inline constexpr std::string_view kCsvEofText = "EOF";
+
+// One record: its fields, stored back to back in one buffer so that reading
+// a record allocates nothing once the buffers have grown.
+class CsvRecord {
+ public:
+  std::size_t size() const { return ends_.size(); }
+  // Returns field i; i must be below size(). Valid until the next read.
+  std::string_view operator[](std::size_t i) const;
+
+ private:
+  friend class CsvReader;
+  std::string buf_;
+  std::vector<std::size_t> ends_;  // end offset of each field in buf_
+};
+
+class CsvReader {
+ public:
+  // text must outlive the reader.
+  explicit CsvReader(std::string_view text) : text_(text) {}
+
+  // Reads the next record into *record. Returns true for a record, false at
+  // the end of the text, or a lower-layer error whose text is the reader's
+  // message (e.g. "record on line 2: wrong number of fields"). After false or
+  // an error the reader must not be called again. Time is linear in the
+  // bytes consumed.
+  Result<bool> Read(CsvRecord* record);
+
+ private:
+  // One physical line: its bytes without the line end ("\n", "\r\n", or a
+  // final "\r" at the very end of the text).
+  struct Line {
+    std::string_view body;
+    bool newline = false;  // the line ended with a line feed
+    bool eof = false;      // nothing was left to read
+    // Length with the line end counted as one byte.
+    std::size_t size() const { return body.size() + (newline ? 1 : 0); }
+  };
+  enum class QuotedEnd { kNextField, kEndOfRecord, kError };
+
+  Line ReadLine();
+  // Reads the quoted field that starts at rest (just after its opening
+  // quotation mark) into record; advances rest, the line and the column.
+  QuotedEnd ReadQuoted(CsvRecord* record, Line* rest, std::size_t* line, std::size_t* col,
+                       std::size_t record_line, std::string* error);
+
+  std::string_view text_;
+  std::size_t offset_ = 0;
+  std::size_t lines_read_ = 0;         // physical lines handed out, for messages
+  std::size_t fields_per_record_ = 0;  // 0 until the first record fixes it
+};
+
+}  // namespace kestrune::types
