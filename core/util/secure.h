@@ -46,7 +46,7 @@ class SecureString : public std::basic_string<char, std::char_traits<char>, Wipi
   SecureString& operator=(SecureString&&) noexcept = default;
   ~SecureString() {
     // Wipe the whole capacity, then the object (covers the inline buffer).
-    if (!Base::empty()) sodium_memzero(Base::data(), Base::capacity());
+    sodium_memzero(Base::data(), Base::capacity());
   }
 };
 
