@@ -1,0 +1,41 @@
+import { BrowserRouter, Route, Routes } from 'react-router-dom';
+import { useDocumentDragCancel } from './guard/dragCancel';
+import { KeyFilePage } from './pages/KeyFilePage';
+import { MnemonicPage } from './pages/MnemonicPage';
+import { SuccessPage } from './pages/SuccessPage';
+import { WelcomePage } from './pages/WelcomePage';
+import { RecoveryProvider } from './state/RecoveryContext';
+
+/**
+ * Router options: navigation stays a plain (non-transition) update, so leaving step 4
+ * for the success page lands in the same render as the end of the run.
+ */
+export const ROUTER_FUTURE = { v7_startTransition: false, v7_relativeSplatPath: true } as const;
+
+/** The route table; any other path shows nothing but the page background. */
+export function AppRoutes() {
+  return (
+    <Routes>
+      <Route path="/" element={<WelcomePage />} />
+      {/* Keys keep the three mnemonic steps apart, so each starts from its own stored text. */}
+      <Route path="/shard1" element={<MnemonicPage key="shard1" step={1} />} />
+      <Route path="/shard2" element={<MnemonicPage key="shard2" step={2} />} />
+      <Route path="/shard3" element={<MnemonicPage key="shard3" step={3} />} />
+      <Route path="/shard4" element={<KeyFilePage />} />
+      <Route path="/success" element={<SuccessPage />} />
+      <Route path="*" element={null} />
+    </Routes>
+  );
+}
+
+/** The whole wizard: shared state, browser history routing and document-wide drag cancelling. */
+export function App() {
+  useDocumentDragCancel();
+  return (
+    <RecoveryProvider>
+      <BrowserRouter future={ROUTER_FUTURE}>
+        <AppRoutes />
+      </BrowserRouter>
+    </RecoveryProvider>
+  );
+}

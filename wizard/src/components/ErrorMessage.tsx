@@ -1,0 +1,5 @@
+/** The page's one error line; renders nothing for an empty message. */
+export function ErrorMessage({ message }: { message: string }) {
+  if (message === '') return null;
+  return <div className="error-message">{message}</div>;
+}

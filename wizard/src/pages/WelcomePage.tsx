@@ -1,0 +1,63 @@
+import { useEffect, useState } from 'react';
+import { useNavigate } from 'react-router-dom';
+import { OnlineWarning } from '../components/OnlineWarning';
+import { useOnline } from '../guard/useOnline';
+import { invoke } from '../native/invoke';
+
+const FEATURES = ['需要 3 份助记词 + 1 份钱包数据文件', '完全离线操作，保障安全', '自动导出恢复的私钥到文件', '向导式操作，简单易用'];
+
+/** Start page: what the tool does, the core's version, and the start button (blocked while online). */
+export function WelcomePage() {
+  const online = useOnline();
+  const navigate = useNavigate();
+  const [version, setVersion] = useState('');
+
+  // Asked each time the page is shown; a failure only hides the badge.
+  useEffect(() => {
+    let shown = true;
+    invoke<string>('version').then(
+      (text) => {
+        if (shown) setVersion(typeof text === 'string' ? text : '');
+      },
+      (err) => console.error('获取版本失败:', err),
+    );
+    return () => {
+      shown = false;
+    };
+  }, []);
+
+  return (
+    <div className="container">
+      <div className="card welcome-card">
+        <h1>🔐 Kestrune 私钥恢复工具</h1>
+        <p className="subtitle">MPC 私钥分片恢复向导</p>
+
+        <div className="info-section">
+          <h3>工具说明</h3>
+          <p>本工具用于从 MPC（多方计算）私钥分片中恢复完整的私钥。</p>
+          <div className="features">
+            {FEATURES.map((text) => (
+              <div key={text} className="feature-item">
+                <span className="feature-icon">✓</span>
+                <span>{text}</span>
+              </div>
+            ))}
+          </div>
+          {online && (
+            <OnlineWarning text="检测到网络连接。此工具必须在离线环境下使用，请断开网络连接后再继续操作。" />
+          )}
+        </div>
+
+        <button type="button" className="btn-primary" disabled={online} onClick={() => navigate('/shard1')}>
+          {online ? '请先断开网络连接' : '开始恢复'}
+        </button>
+
+        {version !== '' && (
+          <div className="version-badge">
+            <span className="version-label">{`sdk: ${version}`}</span>
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,54 @@
+// Renders the wizard's routes in memory, optionally with shared values already set.
+import { render, screen } from '@testing-library/react';
+import { useEffect, useState, type ReactNode } from 'react';
+import { MemoryRouter, useLocation } from 'react-router-dom';
+import { wordlist } from '@scure/bip39/wordlists/english';
+import { AppRoutes, ROUTER_FUTURE } from '../App';
+import { RecoveryProvider, useRecovery } from '../state/RecoveryContext';
+
+export interface Seed {
+  shard1?: string;
+  shard2?: string;
+  shard3?: string;
+  keyFile?: string;
+  keyFilePath?: string;
+}
+
+function Seeded({ seed, children }: { seed: Seed; children: ReactNode }) {
+  const recovery = useRecovery();
+  const [ready, setReady] = useState(false);
+  useEffect(() => {
+    if (seed.shard1 !== undefined) recovery.setShard1(seed.shard1);
+    if (seed.shard2 !== undefined) recovery.setShard2(seed.shard2);
+    if (seed.shard3 !== undefined) recovery.setShard3(seed.shard3);
+    if (seed.keyFile !== undefined) recovery.setKeyFile(seed.keyFile, seed.keyFilePath ?? '');
+    setReady(true);
+    // Seeds once, before the page is first shown.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+  return ready ? <>{children}</> : null;
+}
+
+function LocationProbe() {
+  return <output data-testid="location">{useLocation().pathname}</output>;
+}
+
+/** Renders the route table at `path`; `location()` returns the current path. */
+export function renderWizard(path: string, seed: Seed = {}) {
+  const view = render(
+    <RecoveryProvider>
+      <MemoryRouter initialEntries={[path]} future={ROUTER_FUTURE}>
+        <Seeded seed={seed}>
+          <AppRoutes />
+          <LocationProbe />
+        </Seeded>
+      </MemoryRouter>
+    </RecoveryProvider>,
+  );
+  return { ...view, location: () => screen.getByTestId('location').textContent };
+}
+
+/** 24 list words picked from `start` on (not a real wallet's mnemonic; checksums are not checked here). */
+export function sampleWords(start: number, count = 24): string[] {
+  return Array.from({ length: count }, (_, i) => wordlist[(start + i * 37) % wordlist.length]);
+}
