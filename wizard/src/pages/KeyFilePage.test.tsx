@@ -18,7 +18,7 @@ const ok = (data = RECOVERED): RecoverResult => ({ ok: true, data, msg: '', log_
 const finish = () => screen.getByRole('button', { name: /完成恢复|处理中/ });
 const startOver = () => screen.getByRole('button', { name: '重新开始' });
 const errorLine = (c: HTMLElement) => c.querySelector('.error-message')?.textContent ?? null;
-const dropArea = () => screen.getByTestId('drop-area');
+const dropArea = () => document.querySelector('.file-upload-area') as HTMLElement;
 
 function csv(name: string, bytes: BlobPart[] = ['a,b\n']): File {
   return new File(bytes, name, { type: 'text/csv' });

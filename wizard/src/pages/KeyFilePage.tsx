@@ -101,7 +101,6 @@ export function KeyFilePage() {
           <p className="instruction-text">选择钱包数据文件</p>
           <div
             className={online ? 'file-upload-area blocked' : 'file-upload-area'}
-            data-testid="drop-area"
             onDragOver={onDragOver}
             onDragLeave={onDragLeave}
             onDrop={onDrop}
