@@ -35,7 +35,8 @@ const Scalar& SecpOrder() {
 }
 
 const Scalar& EdOrder() {
-  static const Scalar l = [] {
+  // Returns a Scalar, not a gmpxx expression that would refer to the dead v.
+  static const Scalar l = []() -> Scalar {
     Scalar v;
     mpz_ui_pow_ui(v.get_mpz_t(), 2, 252);
     return v + Scalar("27742317777372353535851937790883648493", 10);

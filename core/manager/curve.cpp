@@ -8,7 +8,8 @@ const Scalar& SecpPrime() {
   return p;
 }
 const Scalar& EdPrime() {
-  static const Scalar p = [] {
+  // Returns a Scalar, not a gmpxx expression that would refer to the dead v.
+  static const Scalar p = []() -> Scalar {
     Scalar v;
     mpz_ui_pow_ui(v.get_mpz_t(), 2, 255);
     return v - 19;

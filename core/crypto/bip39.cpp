@@ -1,0 +1,111 @@
+#include "crypto/bip39.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "crypto/hash.h"
+#include "data/bip39_english.h"
+#include "util/utf8.h"
+
+namespace kestrune::crypto::bip39 {
+
+namespace {
+
+// Word -> index over the embedded list, built once (thread-safe static).
+const std::unordered_map<std::string_view, int>& ReverseMap() {
+  static const auto map = [] {
+    std::unordered_map<std::string_view, int> m;
+    m.reserve(2048);
+    const std::string_view text = data::Bip39EnglishText();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\n') continue;
+      m.emplace(text.substr(start, i - start), static_cast<int>(m.size()));
+      start = i + 1;
+    }
+    return m;
+  }();
+  return map;
+}
+
+// Calls f(word) for each maximal run of characters that are not Unicode
+// White_Space, left to right, until f returns false. A byte that does not
+// start a well-formed UTF-8 sequence counts as one non-space character.
+template <class F>
+void ForEachWord(std::string_view text, F&& f) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t start = kNone;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    std::size_t n = DecodeUtf8(text, i, &cp);
+    const bool space = n != 0 && IsUnicodeWhiteSpace(cp);
+    if (n == 0) n = 1;
+    if (space && start != kNone) {
+      if (!f(text.substr(start, i - start))) return;
+      start = kNone;
+    } else if (!space && start == kNone) {
+      start = i;
+    }
+    i += n;
+  }
+  if (start != kNone) f(text.substr(start));
+}
+
+constexpr std::string_view kInvalidMnemonic = "Invalid mnenomic";
+
+}  // namespace
+
+int WordIndex(std::string_view word) {
+  const auto& map = ReverseMap();
+  const auto it = map.find(word);
+  return it == map.end() ? -1 : it->second;
+}
+
+Result<SecureBytes> MnemonicToEntropy(std::string_view mnemonic) {
+  // Counting stops past 24: any larger count is already invalid, and a huge
+  // text then costs no more than its first 25 words.
+  std::size_t words = 0;
+  ForEachWord(mnemonic, [&](std::string_view) { return ++words <= 24; });
+  if (words < 12 || words > 24 || words % 3 != 0) {
+    return derr::Error::Lower(std::string(kInvalidMnemonic));
+  }
+
+  // 11 bits per word, first word most significant: at most 264 bits.
+  std::array<std::uint8_t, 33> bits{};
+  std::size_t bit = 0;
+  std::string_view unknown;
+  bool found_all = true;
+  ForEachWord(mnemonic, [&](std::string_view word) {
+    const int index = WordIndex(word);
+    if (index < 0) {
+      unknown = word;
+      found_all = false;
+      return false;
+    }
+    for (int k = 10; k >= 0; --k, ++bit) {
+      if ((index >> k) & 1) bits[bit / 8] |= static_cast<std::uint8_t>(0x80u >> (bit % 8));
+    }
+    return true;
+  });
+  if (!found_all) {
+    Wipe(bits.data(), bits.size());
+    std::string text = "word `";
+    text.append(unknown).append("` not found in reverse map");
+    return derr::Error::Lower(std::move(text));
+  }
+
+  const std::size_t checksum_bits = words / 3;
+  const std::size_t entropy_len = checksum_bits * 4;
+  SecureBytes entropy(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(entropy_len));
+  const unsigned checksum = bits[entropy_len] >> (8 - checksum_bits);
+  auto digest = Sha256(entropy);
+  const bool match = unsigned{digest[0]} >> (8 - checksum_bits) == checksum;
+  Wipe(digest.data(), digest.size());
+  Wipe(bits.data(), bits.size());
+  if (!match) return derr::Error::Lower("Checksum incorrect");
+  return entropy;
+}
+
+}  // namespace kestrune::crypto::bip39
