@@ -1,0 +1,110 @@
+// Derivation paths and child key offsets.
+//
+// An address is keyed by a child of its curve's group public key: the
+// address secret is the group secret plus an offset computed from public
+// data only, by a chain of non-hardened BIP32-style public derivation steps
+// that run on secp256k1 or on edwards25519.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crypto/ed25519.h"
+#include "crypto/secp256k1.h"
+#include "manager/big.h"
+#include "manager/curve.h"
+#include "util/result.h"
+
+namespace kestrune::manager {
+
+using ChainCode = std::array<std::uint8_t, 32>;
+
+// The three elements of a derivation path text.
+struct DerivationPath {
+  std::string network;                 // "main" or "testnet3"; it selects nothing
+  ChainCode chainCode;                 // magnitude of the chain id, big-endian
+  std::vector<std::uint32_t> indices;  // in path order
+};
+
+// Returns the parts of "network/chainid/index,index,...", or
+// ErrDerivationPath naming the first check that failed (element count,
+// network, chain id, chain id size, then each index literal left to right).
+Result<DerivationPath> parsePath(std::string_view path);
+
+// Writes the magnitude of v into buf: big-endian, right-aligned, zero bytes
+// in front. Returns ErrNew("party.fillBytes buffer too small") when the
+// magnitude needs more bytes than buf holds (buf is then left unchanged).
+Status fillBytes(const Scalar& v, std::span<std::uint8_t> buf);
+
+// Returns the value of one index literal (decimal; 0b/0o/0x prefixes in
+// either case; a leading 0 for octal; single "_" between digits or after a
+// prefix), or nothing when it is malformed or above 2^32 - 1.
+std::optional<std::uint32_t> parseIndexLiteral(std::string_view literal);
+
+// Working state of the index walk: a public point, its chain code and depth.
+// The point is kept in the form its curve library speaks, so a step costs
+// no conversions:
+// - secp256k1: xy holds affine X ‖ Y, 32 bytes big-endian each;
+// - edwards25519: enc holds the RFC 8032 encoding, and edX the affine x
+//   (big-endian) once known; it is recovered only when the key becomes a
+//   parent, since that costs a field square root.
+struct ExtendedKey {
+  Curve curve = Curve::Secp256k1;
+  crypto::secp256k1::PointXY xy{};
+  crypto::ed25519::Encoding enc{};
+  std::optional<std::array<std::uint8_t, 32>> edX;
+  ChainCode chainCode{};
+  std::uint8_t depth = 0;
+};
+
+// Returns the depth-0 extended key of a curve point (made by NewECPoint)
+// and a chain code.
+ExtendedKey newExtendedKey(const CurvePoint& point, const ChainCode& chainCode);
+
+// One child step's tweak IL (reduced below the curve order) and the child key.
+struct ChildKey {
+  Scalar il;
+  ExtendedKey child;
+};
+
+// The child step: index below 2^31, parent depth below 255, then
+// I = HMAC-SHA-512(chain code, parity of y ‖ x ‖ index), and childFromDigest.
+// On failure the error value carries only the step's text.
+Result<ChildKey> childStep(const ExtendedKey& parent, std::uint32_t index);
+
+// The second half of the child step, from the 64-byte digest I: IL = I[0:32]
+// mod order (zero fails), P = IL·G (a zero coordinate fails), child =
+// parent + P (no affine sum fails), chain code I[32:64], depth + 1. Exposed
+// so that its rare failures can be tested with chosen digests.
+Result<ChildKey> childFromDigest(const ExtendedKey& parent,
+                                 std::span<const std::uint8_t, 64> digest);
+
+// The sum of the steps' IL modulo the curve order, and the last child key.
+struct WalkResult {
+  Scalar offset;
+  ExtendedKey last;
+};
+
+// Runs one child step per index, left to right, from start. Returns the
+// first step's error text as an error value.
+Result<WalkResult> indexWalk(std::span<const std::uint32_t> indices, const ExtendedKey& start);
+
+// Returns the child key offset of path below the group public key pk (a
+// curve point of either curve), or ErrDerivationPath.
+Result<Scalar> getKeyDerivationDelta(const CurvePoint& pk, std::string_view path);
+
+// Returns (offset + secret) mod the order of curve. Never fails.
+Scalar updateXiByDerivationDelta(const Scalar& secret, const Scalar& offset, Curve curve);
+
+// Returns the address secret (secret + offset of path below pk) mod the
+// order of pk's curve, or ErrDerivationPath. secret is the group secret of
+// pk's curve.
+Result<Scalar> updateXiByDerivationPath(const Scalar& secret, const CurvePoint& pk,
+                                        std::string_view path);
+
+}  // namespace kestrune::manager
