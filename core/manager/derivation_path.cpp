@@ -51,7 +51,72 @@ bool EdHasZeroCoordinate(const crypto::ed25519::Encoding& enc) {
   return AllZero(y) || y == kOne || y == kMinusOne;
 }
 
+// The edwards25519 field prime p and curve constant d = -121665/121666.
+struct EdField {
+  Scalar p, d;
+};
+const EdField& Ed() {
+  static const EdField f = [] {
+    EdField e{FieldPrime(Curve::Edwards25519), 0};
+    Scalar inv;
+    const Scalar den(121666);
+    mpz_invert(inv.get_mpz_t(), den.get_mpz_t(), e.p.get_mpz_t());
+    e.d = (e.p - 121665) * inv % e.p;
+    return e;
+  }();
+  return f;
+}
+
+// The y coordinate held (little-endian, below the sign bit) in an encoding.
+Scalar EdY(const crypto::ed25519::Encoding& enc) {
+  crypto::ed25519::Encoding le = enc;
+  le[31] &= 0x7F;
+  Scalar y;
+  mpz_import(y.get_mpz_t(), le.size(), -1, 1, 0, 0, le.data());
+  return y;
+}
+
+// The affine x of child = parent + P without a square root. With t = x1·x2,
+// the addition law y3 = (y1·y2 + t) / (1 - d·t·y1·y2) gives
+// t = a / b, a = y3 - y1·y2, b = 1 + d·y1·y2·y3; then x2 = t / x1 and
+// x3 = (x1·y2 + y1·x2) / (1 + d·t·y1·y2)
+//    = (x1²·y2·b + y1·a) / (x1·(b + d·a·y1·y2)): one inversion.
+// Nothing when the denominator vanishes or x3 disagrees with the sign bit
+// of the child's encoding; the caller then takes the square root.
+std::optional<std::array<std::uint8_t, 32>> XFromOrigin(const EdOrigin& o,
+                                                        const crypto::ed25519::Encoding& enc) {
+  const Scalar& p = Ed().p;
+  const Scalar& d = Ed().d;
+  const Scalar x1 = ScalarFromBytes(o.parentX);
+  const Scalar y1 = EdY(o.parentEnc), y2 = EdY(o.tweakEnc), y3 = EdY(enc);
+  const Scalar y1y2 = y1 * y2 % p;
+  Scalar a = y3 - y1y2;
+  if (sgn(a) < 0) a += p;
+  const Scalar b = (d * y1y2 % p * y3 + 1) % p;
+  const Scalar num = (x1 * x1 % p * y2 % p * b + y1 * a) % p;
+  const Scalar den = x1 * ((b + d * a % p * y1y2) % p) % p;
+  Scalar inv;
+  if (mpz_invert(inv.get_mpz_t(), den.get_mpz_t(), p.get_mpz_t()) == 0) return std::nullopt;
+  const Scalar x3 = num * inv % p;
+  if ((mpz_odd_p(x3.get_mpz_t()) != 0) != ((enc[31] & 0x80) != 0)) return std::nullopt;
+  std::array<std::uint8_t, 32> out;
+  To32Bytes(x3, out);
+  return out;
+}
+
 }  // namespace
+
+std::optional<std::array<std::uint8_t, 32>> edAffineX(const ExtendedKey& key) {
+  if (key.edX) return key.edX;
+  if (key.edOrigin) {
+    if (auto x = XFromOrigin(*key.edOrigin, key.enc)) return x;
+  }
+  const auto xy = crypto::ed25519::Decode(key.enc);
+  if (!xy) return std::nullopt;
+  std::array<std::uint8_t, 32> out;
+  To32Bytes(xy->first, out);
+  return out;
+}
 
 Status fillBytes(const Scalar& v, std::span<std::uint8_t> buf) {
   const std::size_t n = sgn(v) == 0 ? 0 : (mpz_sizeinbase(v.get_mpz_t(), 2) + 7) / 8;
@@ -183,7 +248,13 @@ Result<ChildKey> childFromDigest(const ExtendedKey& parent,
     invalidChild = !p || EdHasZeroCoordinate(*p);
     const auto sum = invalidChild ? std::nullopt : crypto::ed25519::Add(parent.enc, *p);
     summed = sum.has_value();
-    if (summed) child.enc = *sum;
+    if (summed) {
+      child.enc = *sum;
+      // Keep what the child's x follows from, should it become a parent.
+      if (const auto parentX = edAffineX(parent)) {
+        child.edOrigin = EdOrigin{*parentX, parent.enc, *p};
+      }
+    }
   }
   Wipe(il.data(), il.size());
   if (invalidChild) {
@@ -207,24 +278,26 @@ Result<ChildKey> childStep(const ExtendedKey& parent, std::uint32_t index) {
 
   // Parity of the affine y, the affine x (32 bytes big-endian), the index.
   std::array<std::uint8_t, 37> msg;
+  ExtendedKey withX;  // an edwards25519 parent whose x is now known
+  const ExtendedKey* from = &parent;
   if (parent.curve == Curve::Secp256k1) {
     msg[0] = static_cast<std::uint8_t>(0x02 | (parent.xy[63] & 1));
     std::copy(parent.xy.begin(), parent.xy.begin() + 32, msg.begin() + 1);
   } else {
+    if (!parent.edX) {
+      withX = parent;
+      withX.edX = edAffineX(parent);
+      if (!withX.edX) return StepError(kNotOnCurve);
+      from = &withX;
+    }
     // The encoding holds y little-endian, so its first byte carries y's parity.
     msg[0] = static_cast<std::uint8_t>(0x02 | (parent.enc[0] & 1));
-    if (parent.edX) {
-      std::copy(parent.edX->begin(), parent.edX->end(), msg.begin() + 1);
-    } else {
-      const auto xy = crypto::ed25519::Decode(parent.enc);
-      if (!xy) return StepError(kNotOnCurve);
-      To32Bytes(xy->first, std::span<std::uint8_t, 32>(msg.data() + 1, 32));
-    }
+    std::copy(from->edX->begin(), from->edX->end(), msg.begin() + 1);
   }
   for (int i = 0; i < 4; ++i) msg[33 + i] = static_cast<std::uint8_t>(index >> (24 - 8 * i));
 
   auto digest = crypto::HmacSha512(parent.chainCode, msg);
-  auto out = childFromDigest(parent, digest);
+  auto out = childFromDigest(*from, digest);
   Wipe(digest.data(), digest.size());
   return out;
 }

@@ -46,21 +46,35 @@ Status fillBytes(const Scalar& v, std::span<std::uint8_t> buf);
 // prefix), or nothing when it is malformed or above 2^32 - 1.
 std::optional<std::uint32_t> parseIndexLiteral(std::string_view literal);
 
+// The data from which the affine x of an edwards25519 child follows without
+// a square root: the parent's affine x (big-endian) and the encodings of the
+// parent and of IL·B.
+struct EdOrigin {
+  std::array<std::uint8_t, 32> parentX;
+  crypto::ed25519::Encoding parentEnc;
+  crypto::ed25519::Encoding tweakEnc;
+};
+
 // Working state of the index walk: a public point, its chain code and depth.
 // The point is kept in the form its curve library speaks, so a step costs
 // no conversions:
 // - secp256k1: xy holds affine X ‖ Y, 32 bytes big-endian each;
 // - edwards25519: enc holds the RFC 8032 encoding, and edX the affine x
-//   (big-endian) once known; it is recovered only when the key becomes a
-//   parent, since that costs a field square root.
+//   (big-endian) once known. A child's x is worked out only when the child
+//   becomes a parent, from edOrigin.
 struct ExtendedKey {
   Curve curve = Curve::Secp256k1;
   crypto::secp256k1::PointXY xy{};
   crypto::ed25519::Encoding enc{};
   std::optional<std::array<std::uint8_t, 32>> edX;
+  std::optional<EdOrigin> edOrigin;
   ChainCode chainCode{};
   std::uint8_t depth = 0;
 };
+
+// Returns the affine x (big-endian) of an edwards25519 key's point, or
+// nothing when its encoding is no curve point.
+std::optional<std::array<std::uint8_t, 32>> edAffineX(const ExtendedKey& key);
 
 // Returns the depth-0 extended key of a curve point (made by NewECPoint)
 // and a chain code.

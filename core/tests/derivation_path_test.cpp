@@ -315,7 +315,24 @@ TEST(ChildStepTest, EdwardsSumAtTheIdentityIsAChild) {
   ASSERT_TRUE(step);
   crypto::ed25519::Encoding identity{1};
   EXPECT_EQ(step.value().child.enc, identity);
+  EXPECT_EQ(edAffineX(step.value().child), (std::array<std::uint8_t, 32>{}));  // x = 0
   EXPECT_TRUE(childStep(step.value().child, 0));
+}
+
+// An edwards25519 child's affine x is worked out from its step (one
+// inversion, no square root); it must equal the x decoded from its encoding.
+TEST(ChildStepTest, EdwardsChildXEqualsDecodedX) {
+  ExtendedKey key = newExtendedKey(Multiple(Curve::Edwards25519, 11), Bytes32(Scalar(3)));
+  for (std::uint32_t index = 0; index < 12; ++index) {
+    const auto step = childStep(key, index * 1000003u);
+    ASSERT_TRUE(step);
+    key = step.value().child;
+    ASSERT_TRUE(key.edOrigin);
+    ASSERT_FALSE(key.edX);
+    const auto decoded = crypto::ed25519::Decode(key.enc);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(edAffineX(key), Bytes32(decoded->first)) << index;
+  }
 }
 
 TEST(DerivationDeltaTest, IndexLimitsOnBothCurves) {
