@@ -7,7 +7,7 @@
 
 namespace kestrune::derr {
 
-std::string EnvelopeText(std::string_view data, const std::optional<Error>& err) {
+SecureString EnvelopeText(std::string_view data, const std::optional<Error>& err) {
   std::string msg, log_msg;
   if (err) {
     if (const Err* e = err->FirstErr()) {
@@ -21,9 +21,9 @@ std::string EnvelopeText(std::string_view data, const std::optional<Error>& err)
   return EncodeEnvelope(data, log_msg, msg, !err);
 }
 
-std::string EncodeEnvelope(std::string_view data, std::string_view log_msg, std::string_view msg,
-                           bool ok) {
-  std::string out;
+SecureString EncodeEnvelope(std::string_view data, std::string_view log_msg, std::string_view msg,
+                            bool ok) {
+  SecureString out;
   out.reserve(data.size() + data.size() / 8 + msg.size() + log_msg.size() + 48);
   out += "{\"data\":";
   AppendJsonString(out, data);

@@ -6,16 +6,18 @@
 #include <string_view>
 
 #include "derr/err.h"
+#include "util/secure.h"
 
 namespace kestrune::derr {
 
+// The envelope carries the recovered keys, so it is built in wiping memory.
 // Returns the compact JSON object of the four members, in this order.
-std::string EncodeEnvelope(std::string_view data, std::string_view log_msg, std::string_view msg,
-                           bool ok);
+SecureString EncodeEnvelope(std::string_view data, std::string_view log_msg, std::string_view msg,
+                            bool ok);
 
 // Returns the envelope text {"data":…,"log_msg":…,"msg":…,"ok":…}.
 // data: the recovered-key file text (empty on failure); err: the failure, if any.
-std::string EnvelopeText(std::string_view data, const std::optional<Error>& err);
+SecureString EnvelopeText(std::string_view data, const std::optional<Error>& err);
 
 // Returns EnvelopeText(data, err) in a fresh malloc'd NUL-terminated buffer
 // that the caller owns. Stops the process if the buffer cannot be allocated.

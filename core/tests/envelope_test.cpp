@@ -15,6 +15,8 @@ namespace {
 using testing::Base64Decode;
 using testing::ReadTestJson;
 
+std::string Str(const SecureString& s) { return std::string(s.begin(), s.end()); }
+
 TEST(EnvelopeTest, CorpusGivesExactBytes) {
   const auto cases = ReadTestJson("corpora/envelope.json");
   ASSERT_FALSE(cases.empty());
@@ -26,9 +28,9 @@ TEST(EnvelopeTest, CorpusGivesExactBytes) {
     const std::string msg = Base64Decode(in["msg"].get<std::string>());
     const std::string log_msg = Base64Decode(in["log_msg"].get<std::string>());
     const std::string expected = Base64Decode(c["expected"]["text_b64"].get<std::string>());
-    EXPECT_EQ(EncodeEnvelope(data, log_msg, msg, ok), expected);
+    EXPECT_EQ(Str(EncodeEnvelope(data, log_msg, msg, ok)), expected);
     if (!ok && data.empty()) {
-      EXPECT_EQ(EnvelopeText("", MakeErr(msg, log_msg)), expected);
+      EXPECT_EQ(Str(EnvelopeText("", MakeErr(msg, log_msg))), expected);
     }
   }
 }
@@ -41,8 +43,8 @@ TEST(EnvelopeTest, CBufferIsNulTerminatedCopy) {
 
 TEST(EnvelopeTest, LowerLayerErrorGetsGenericMessageAndUnprefixedText) {
   const Error lower = Error::Lower("boom");
-  EXPECT_EQ(EnvelopeText("", lower), R"({"data":"","log_msg":"boom","msg":")" +
-                                         std::string(kGenericFailureMsg) + R"(","ok":false})");
+  EXPECT_EQ(Str(EnvelopeText("", lower)), R"({"data":"","log_msg":"boom","msg":")" +
+                                              std::string(kGenericFailureMsg) + R"(","ok":false})");
 }
 
 TEST(ErrTest, TextFormIsJsonInFieldOrder) {
