@@ -25,7 +25,11 @@ describe('the whole wizard', () => {
     }
     await waitFor(() => expect(window.location.pathname).toBe('/shard4'));
     fireEvent.click(screen.getByText('点击选择或拖拽文件'));
-    fireEvent.click(await screen.findByRole('button', { name: '完成恢复' }));
+    // The button exists (disabled) before the chosen file arrives: wait for the file.
+    await screen.findByText('wallet.csv');
+    const finish = screen.getByRole('button', { name: '完成恢复' });
+    await waitFor(() => expect(finish).toBeEnabled());
+    fireEvent.click(finish);
     await screen.findByText('恢复成功');
     expect(window.location.pathname).toBe('/success');
 

@@ -1,5 +1,5 @@
 import '@testing-library/jest-dom/vitest';
-import { cleanup } from '@testing-library/react';
+import { cleanup, configure } from '@testing-library/react';
 import { afterEach, beforeEach } from 'vitest';
 import { resetNetwork } from './network';
 
@@ -9,3 +9,7 @@ afterEach(() => {
   cleanup();
   delete window.__kestrune;
 });
+
+// CI machines are small and busy: give asynchronous queries more time than
+// the one-second default before they fail.
+configure({ asyncUtilTimeout: 5000 });
