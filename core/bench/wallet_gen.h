@@ -1,0 +1,35 @@
+// Benchmark wallets: wallet data file texts over every chain tag whose
+// addresses are made with the core's own derivation and address builders.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "test_mnemonics.h"
+
+namespace kestrune::bench {
+
+// The curve work of one curve's records: the number of child steps of each
+// record's path, one entry per record (each record also needs one key).
+struct CurveWork {
+  std::vector<std::uint8_t> stepsPerRecord;
+  std::size_t steps() const;
+};
+
+struct BenchWallet {
+  std::string text;  // the wallet data file
+  std::size_t records = 0;
+  CurveWork secp;  // evm…, tron…, btc--1, btc--3 records
+  CurveWork ed;    // solana… records
+};
+
+// Returns a wallet data file of `records` records under the group keys of
+// the three mnemonics: chain tags, networks, chain ids (small and up to
+// 32 bytes, some signed), one to three indices (decimal or hex literals) and
+// labels (some needing quotes) drawn from a generator seeded with seed, so
+// the same arguments give the same text.
+BenchWallet MakeWallet(const TestMnemonics& mnemonics, std::size_t records, std::uint64_t seed);
+
+}  // namespace kestrune::bench
