@@ -98,12 +98,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "core_bench: Recover failed on the generated wallet\n");
     return 1;
   }
+  // Runs alternate between Recover and the floor, so that both meet the
+  // machine in the same states; the best run of each counts.
+  const CurveFloor curveFloor(wallet);
   double best = 0;
+  FloorTimes floor;
   for (int run = 0; run < opt.runs; ++run) {
     const double t = TimedRecover(mnemonics, wallet.text, wallet.records, &ok);
+    const FloorTimes f = curveFloor.Run();
     best = run == 0 ? t : std::min(best, t);
+    floor.secpSeconds = run == 0 ? f.secpSeconds : std::min(floor.secpSeconds, f.secpSeconds);
+    floor.edSeconds = run == 0 ? f.edSeconds : std::min(floor.edSeconds, f.edSeconds);
   }
-  const FloorTimes floor = TimeCurveFloor(wallet, opt.runs);
   const double n = static_cast<double>(wallet.records);
   const double ratio = best / floor.total();
 

@@ -115,33 +115,37 @@ double TimeEd(const CurveWork& work, const std::vector<Bytes32>& stepScalars,
 
 }  // namespace
 
-FloorTimes TimeCurveFloor(const BenchWallet& wallet, int runs) {
-  if (sodium_init() < 0) std::abort();
-  secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_NONE);
-  const auto secpSteps = SecpScalars(ctx, wallet.secp.steps());
-  const auto secpKeys = SecpScalars(ctx, wallet.secp.stepsPerRecord.size());
-  const auto edSteps = EdScalars(wallet.ed.steps());
-  const auto edKeys = EdScalars(wallet.ed.stepsPerRecord.size());
-  const StepInput in = MakeStepInput();
-
+struct CurveFloor::Inputs {
+  secp256k1_context* ctx = nullptr;
+  std::vector<Bytes32> secpSteps, secpKeys, edSteps, edKeys;
+  StepInput step;
   secp256k1_pubkey secpStart;
-  if (secp256k1_ec_pubkey_create(ctx, &secpStart, SecpScalars(ctx, 1)[0].data()) != 1) {
-    std::abort();
-  }
   Bytes32 edStart;
-  if (crypto_scalarmult_ed25519_base_noclamp(edStart.data(), EdScalars(1)[0].data()) != 0) {
+};
+
+CurveFloor::CurveFloor(const BenchWallet& wallet) : wallet_(wallet), in_(new Inputs) {
+  if (sodium_init() < 0) std::abort();
+  in_->ctx = secp256k1_context_create(SECP256K1_CONTEXT_NONE);
+  in_->secpSteps = SecpScalars(in_->ctx, wallet.secp.steps());
+  in_->secpKeys = SecpScalars(in_->ctx, wallet.secp.stepsPerRecord.size());
+  in_->edSteps = EdScalars(wallet.ed.steps());
+  in_->edKeys = EdScalars(wallet.ed.stepsPerRecord.size());
+  in_->step = MakeStepInput();
+  if (secp256k1_ec_pubkey_create(in_->ctx, &in_->secpStart, SecpScalars(in_->ctx, 1)[0].data()) !=
+          1 ||
+      crypto_scalarmult_ed25519_base_noclamp(in_->edStart.data(), EdScalars(1)[0].data()) != 0) {
     std::abort();
   }
+}
 
-  FloorTimes best;
-  for (int run = 0; run < runs; ++run) {
-    const double secp = TimeSecp(wallet.secp, ctx, secpSteps, secpKeys, secpStart, in);
-    const double ed = TimeEd(wallet.ed, edSteps, edKeys, edStart, in);
-    best.secpSeconds = run == 0 ? secp : std::min(best.secpSeconds, secp);
-    best.edSeconds = run == 0 ? ed : std::min(best.edSeconds, ed);
-  }
-  secp256k1_context_destroy(ctx);
-  return best;
+CurveFloor::~CurveFloor() { secp256k1_context_destroy(in_->ctx); }
+
+FloorTimes CurveFloor::Run() const {
+  FloorTimes t;
+  t.secpSeconds =
+      TimeSecp(wallet_.secp, in_->ctx, in_->secpSteps, in_->secpKeys, in_->secpStart, in_->step);
+  t.edSeconds = TimeEd(wallet_.ed, in_->edSteps, in_->edKeys, in_->edStart, in_->step);
+  return t;
 }
 
 }  // namespace kestrune::bench
