@@ -1,6 +1,7 @@
 // The core's C entry points. No C++ exception crosses this interface: any
 // that escapes (only an allocation failure can) becomes a failure envelope.
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -16,16 +17,40 @@ constexpr std::string_view kVersion = "v0.1.3.1";
 
 std::string_view TextOf(const char* s) { return s == nullptr ? std::string_view() : s; }
 
+// Records are read, recovered and written this many at a time.
+constexpr std::size_t kBatchRecords = 1024;
+
+// NewAddressList, DoRecover and ToSkCsv, with the same results, but holding
+// one batch of records at a time: the records of a large file take several
+// times the memory of its key file text. The whole file is read first, so
+// a reading failure still comes before any other; the group keys are made
+// once.
 char* RecoverImpl(const char* shard1, const char* shard2, const char* shard3, const char* csv) {
   using namespace kestrune;
-  auto list = types::NewAddressList(TextOf(csv));
-  if (!list) return derr::resultToCChar("", list.error());
+  const std::string_view text = TextOf(csv);
+  if (auto read = types::AddressReader(text).ReadInto(nullptr, SIZE_MAX); !read) {
+    return derr::resultToCChar("", read.error());
+  }
   const std::array<std::string_view, 3> mnemonics{TextOf(shard1), TextOf(shard2), TextOf(shard3)};
-  auto recovered = manager::DoRecover(mnemonics, std::move(list).value());
-  if (!recovered) return derr::resultToCChar("", recovered.error());
-  auto text = types::ToSkCsv(recovered.value());
-  if (!text) return derr::resultToCChar("", text.error());
-  return derr::resultToCChar(text.value(), std::nullopt);
+  const auto keys = manager::groupKeys(mnemonics);
+  if (!keys) return derr::resultToCChar("", keys.error());
+
+  types::AddressReader reader(text);
+  SecureString out;
+  types::AppendSkCsvHeader(out);
+  types::AddressList batch;
+  for (bool more = true; more;) {
+    batch.clear();
+    const auto read = reader.ReadInto(&batch, kBatchRecords);
+    if (!read) return derr::resultToCChar("", read.error());
+    more = read.value();
+    if (Status done = manager::recoverRecords(keys.value(), batch); !done) {
+      return derr::resultToCChar("", done.error());
+    }
+    types::AppendSkCsvRows(out, batch);
+  }
+  types::AppendSkCsvTip(out);
+  return derr::resultToCChar(out, std::nullopt);
 }
 
 }  // namespace

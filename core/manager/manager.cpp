@@ -14,11 +14,6 @@ namespace kestrune::manager {
 
 namespace {
 
-struct GroupKey {
-  Scalar secret;
-  CurvePoint publicKey;
-};
-
 // Returns the key text of rec from its address secret, or nothing when the
 // chain tag names no supported secp256k1 format.
 std::optional<Result<SecureString>> formatSecpKey(const types::Address& rec,
@@ -33,8 +28,7 @@ std::optional<Result<SecureString>> formatSecpKey(const types::Address& rec,
 
 }  // namespace
 
-Result<types::AddressList> DoRecover(std::span<const std::string_view> mnemonics,
-                                     types::AddressList list) {
+Result<GroupKeys> groupKeys(std::span<const std::string_view> mnemonics) {
   auto xis = mnemonicsToXis(mnemonics);
   if (!xis) return xis.error();
   auto ecdsaSecret = reConstruct(xis.value(), Curve::Secp256k1);
@@ -46,15 +40,17 @@ Result<types::AddressList> DoRecover(std::span<const std::string_view> mnemonics
   if (!eddsaSecret) return eddsaSecret.error();
   auto eddsaPk = xiToEddsaPkEcPoint(eddsaSecret.value());
   if (!eddsaPk) return eddsaPk.error();
+  return GroupKeys{{std::move(ecdsaSecret).value(), std::move(ecdsaPk).value()},
+                   {std::move(eddsaSecret).value(), std::move(eddsaPk).value()}};
+}
 
-  const GroupKey ecdsa{std::move(ecdsaSecret).value(), std::move(ecdsaPk).value()};
-  const GroupKey eddsa{std::move(eddsaSecret).value(), std::move(eddsaPk).value()};
+Status recoverRecords(const GroupKeys& keys, types::AddressList& list) {
   for (types::Address& rec : list) {
     const auto fail = [&rec](const derr::Error& e) {
       return derr::Wrap(e, "recover address " + rec.Address + " failed");
     };
     const bool solana = ChainID.IsSolana(rec.Chain);
-    const GroupKey& group = solana ? eddsa : ecdsa;
+    const GroupKey& group = solana ? keys.eddsa : keys.ecdsa;
     // The derivation runs before the chain tag is judged.
     auto secret = updateXiByDerivationPath(group.secret, group.publicKey, rec.Path);
     if (!secret) return fail(secret.error());
@@ -69,6 +65,14 @@ Result<types::AddressList> DoRecover(std::span<const std::string_view> mnemonics
     if (!*sk) return fail(sk->error());
     rec.Sk = std::move(*sk).value();
   }
+  return OkStatus();
+}
+
+Result<types::AddressList> DoRecover(std::span<const std::string_view> mnemonics,
+                                     types::AddressList list) {
+  const auto keys = groupKeys(mnemonics);
+  if (!keys) return keys.error();
+  if (Status done = recoverRecords(keys.value(), list); !done) return done.error();
   return list;
 }
 

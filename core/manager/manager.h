@@ -5,16 +5,42 @@
 #include <span>
 #include <string_view>
 
+#include "manager/big.h"
+#include "manager/curve.h"
 #include "types/types.h"
 #include "util/result.h"
 
 namespace kestrune::manager {
 
-// Returns list with every record's Sk filled, or the first failure.
-// mnemonics: the three mnemonic texts in party order. The group keys are
-// rebuilt on every call, also for an empty list. A record's derivation or
-// key failure is wrapped with "recover address <Address> failed"; an
-// unsupported chain tag fails with ErrUnsupportedChainID, unwrapped.
+// A group secret and its group public key.
+struct GroupKey {
+  Scalar secret;
+  CurvePoint publicKey;
+};
+
+// The group keys of both curves, rebuilt once per recovery.
+struct GroupKeys {
+  GroupKey ecdsa;  // secp256k1
+  GroupKey eddsa;  // Ed25519
+};
+
+// Returns both group keys of the three mnemonic texts (party order): the
+// shares, the secp256k1 group secret and public key, the Ed25519 shares,
+// the Ed25519 group secret and public key, in that order; or the first
+// failure, unchanged.
+Result<GroupKeys> groupKeys(std::span<const std::string_view> mnemonics);
+
+// Fills the Sk of every record of list, in list order, under keys; or
+// returns the first record's failure: a derivation or key failure wrapped
+// with "recover address <Address> failed", an unsupported chain tag as
+// ErrUnsupportedChainID, unwrapped. Records after a failure are left as
+// they were.
+Status recoverRecords(const GroupKeys& keys, types::AddressList& list);
+
+// Returns list with every record's Sk filled, or the first failure:
+// groupKeys, then recoverRecords. mnemonics: the three mnemonic texts in
+// party order. The group keys are rebuilt on every call, also for an empty
+// list.
 Result<types::AddressList> DoRecover(std::span<const std::string_view> mnemonics,
                                      types::AddressList list);
 

@@ -1,7 +1,8 @@
 #include "types/types.h"
 
+#include <cstdint>
+
 #include "derr/err.h"
-#include "types/csv_reader.h"
 #include "types/csv_writer.h"
 
 namespace kestrune::types {
@@ -13,25 +14,47 @@ constexpr std::size_t kAddressFields = 6;
 
 }  // namespace
 
-Result<AddressList> NewAddressList(std::string_view text) {
-  CsvReader reader(text);
-  CsvRecord record;
-  // The header's contents are not examined; it only fixes the field count.
-  const Result<bool> header = reader.Read(&record);
-  if (!header.ok()) return derr::NewReadCsvErr(header.error().Text());
-  if (!header.value()) return derr::NewReadCsvErr(kCsvEofText);
+Result<bool> AddressReader::ReadInto(AddressList* list, std::size_t max) {
+  if (!header_read_) {
+    // The header's contents are not examined; it only fixes the field count.
+    const Result<bool> header = reader_.Read(&record_);
+    if (!header.ok()) return derr::NewReadCsvErr(header.error().Text());
+    if (!header.value()) return derr::NewReadCsvErr(kCsvEofText);
+    header_read_ = true;
+  }
+  for (std::size_t n = 0; n < max;) {
+    const Result<bool> read = reader_.Read(&record_);
+    if (!read.ok()) return derr::NewReadCsvErr(read.error().Text());
+    if (!read.value()) return false;
+    if (record_.size() < kAddressFields) continue;  // short records are skipped silently
+    ++n;
+    if (list == nullptr) continue;
+    list->push_back(Address{std::string(record_[0]), std::string(record_[1]),
+                            std::string(record_[2]), std::string(record_[3]),
+                            std::string(record_[4]), std::string(record_[5]), SecureString()});
+  }
+  return true;
+}
 
+Result<AddressList> NewAddressList(std::string_view text) {
+  AddressReader reader(text);
   AddressList list;
   for (;;) {
-    const Result<bool> read = reader.Read(&record);
-    if (!read.ok()) return derr::NewReadCsvErr(read.error().Text());
-    if (!read.value()) return list;
-    if (record.size() < kAddressFields) continue;  // short records are skipped silently
-    list.push_back(Address{std::string(record[0]), std::string(record[1]), std::string(record[2]),
-                           std::string(record[3]), std::string(record[4]), std::string(record[5]),
-                           SecureString()});
+    const Result<bool> more = reader.ReadInto(&list, SIZE_MAX);
+    if (!more.ok()) return more.error();
+    if (!more.value()) return list;
   }
 }
+
+void AppendSkCsvHeader(SecureString& out) {
+  AppendCsvRecord(out, {"Wallet", "Chain", "Address", "Sk"});
+}
+
+void AppendSkCsvRows(SecureString& out, const AddressList& list) {
+  for (const Address& a : list) AppendCsvRecord(out, {a.Wallet, a.Chain, a.Address, a.Sk});
+}
+
+void AppendSkCsvTip(SecureString& out) { AppendCsvRecord(out, {kTip}); }
 
 Result<SecureString> ToSkCsv(const AddressList& list) {
   // Reserve enough for the worst case (every field quoted, every byte a
@@ -42,9 +65,9 @@ Result<SecureString> ToSkCsv(const AddressList& list) {
   }
   SecureString out;
   out.reserve(bound);
-  AppendCsvRecord(out, {"Wallet", "Chain", "Address", "Sk"});
-  for (const Address& a : list) AppendCsvRecord(out, {a.Wallet, a.Chain, a.Address, a.Sk});
-  AppendCsvRecord(out, {kTip});
+  AppendSkCsvHeader(out);
+  AppendSkCsvRows(out, list);
+  AppendSkCsvTip(out);
   // Writing to memory cannot fail, so NewWriteCsvErr is never returned here.
   return out;
 }

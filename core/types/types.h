@@ -1,10 +1,12 @@
 // The wallet data file (input) and the recovered-key file (output).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "types/csv_reader.h"
 #include "util/result.h"
 #include "util/secure.h"
 
@@ -28,9 +30,38 @@ using AddressList = std::vector<Address>;
 // NewReadCsvErr with the reader's error text. An empty list is a success.
 Result<AddressList> NewAddressList(std::string_view text);
 
+// Reads the records of a wallet data file a part at a time, exactly as
+// NewAddressList reads them, so that a large file need not be held as one
+// list.
+class AddressReader {
+ public:
+  // text must outlive the reader.
+  explicit AddressReader(std::string_view text) : reader_(text) {}
+
+  // Appends the next records to *list, at most max of them; with a null
+  // list the records are read and dropped. Returns true when it stopped at
+  // max (more may follow), false at the end of the text, or NewReadCsvErr
+  // (the first call also reads the header, and fails with "EOF" when the
+  // text holds no record). After false or an error it must not be called
+  // again.
+  Result<bool> ReadInto(AddressList* list, std::size_t max);
+
+ private:
+  CsvReader reader_;
+  CsvRecord record_;
+  bool header_read_ = false;
+};
+
 // Returns the recovered-key file text of list: the header
 // Wallet,Chain,Address,Sk, one row per record, then the closing tip line;
 // or NewWriteCsvErr on a write failure.
 Result<SecureString> ToSkCsv(const AddressList& list);
+
+// The recovered-key file in parts, for writing it a part of the list at a
+// time: the header, then the rows of each part in order, then the tip give
+// the text of ToSkCsv. Each appends to out.
+void AppendSkCsvHeader(SecureString& out);
+void AppendSkCsvRows(SecureString& out, const AddressList& list);
+void AppendSkCsvTip(SecureString& out);
 
 }  // namespace kestrune::types
