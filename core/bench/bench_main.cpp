@@ -6,12 +6,12 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "cpu_clock.h"
 #include "curve_floor.h"
 #include "kestrune_core.h"
 #include "peak_memory.h"
@@ -21,7 +21,6 @@
 namespace {
 
 using namespace kestrune::bench;
-using Clock = std::chrono::steady_clock;
 
 constexpr double kRatioGoal = 1.25;
 constexpr double kMB = 1e6;
@@ -62,10 +61,10 @@ Options ParseOptions(int argc, char** argv) {
 // line per record plus the header and the tip line in its data.
 double TimedRecover(const TestMnemonics& m, const std::string& text, std::size_t records,
                     bool* ok) {
-  const auto t0 = Clock::now();
+  const double t0 = CpuSeconds();
   char* envelope =
       Recover(m.texts[0].c_str(), m.texts[1].c_str(), m.texts[2].c_str(), text.c_str());
-  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double seconds = CpuSeconds() - t0;
   const std::size_t size = std::strlen(envelope);
   const std::string_view env(envelope, size);
   std::size_t lines = 0;
@@ -115,7 +114,7 @@ int main(int argc, char** argv) {
 
   std::printf(
       "Recover on a %zu-record wallet (%zu secp256k1 records, %zu child steps; "
-      "%zu edwards25519 records, %zu child steps), best of %d runs\n",
+      "%zu edwards25519 records, %zu child steps), best of %d runs, CPU time\n",
       wallet.records, wallet.secp.stepsPerRecord.size(), wallet.secp.steps(),
       wallet.ed.stepsPerRecord.size(), wallet.ed.steps(), opt.runs);
   std::printf("  Recover                    %8.3f s  %9.0f records/s\n", best, n / best);

@@ -5,17 +5,17 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "cpu_clock.h"
 
 namespace kestrune::bench {
 
 namespace {
 
 using Bytes32 = std::array<std::uint8_t, 32>;
-using Clock = std::chrono::steady_clock;
 
 // Folds outputs into a value the compiler cannot drop.
 volatile std::uint8_t g_sink;
@@ -54,9 +54,7 @@ StepInput MakeStepInput() {
   return in;
 }
 
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(double start) { return CpuSeconds() - start; }
 
 double TimeSecp(const CurveWork& work, const secp256k1_context* ctx,
                 const std::vector<Bytes32>& stepScalars, const std::vector<Bytes32>& keyScalars,
@@ -64,7 +62,7 @@ double TimeSecp(const CurveWork& work, const secp256k1_context* ctx,
   std::uint8_t sink = 0;
   std::array<std::uint8_t, 64> digest;
   std::size_t next = 0;
-  const auto t0 = Clock::now();
+  const double t0 = CpuSeconds();
   for (std::size_t r = 0; r < work.stepsPerRecord.size(); ++r) {
     secp256k1_pubkey parent = start, tweak, child, key;
     for (std::uint8_t s = 0; s < work.stepsPerRecord[r]; ++s) {
@@ -90,7 +88,7 @@ double TimeEd(const CurveWork& work, const std::vector<Bytes32>& stepScalars,
   std::uint8_t sink = 0;
   std::array<std::uint8_t, 64> digest;
   std::size_t next = 0;
-  const auto t0 = Clock::now();
+  const double t0 = CpuSeconds();
   for (std::size_t r = 0; r < work.stepsPerRecord.size(); ++r) {
     Bytes32 parent = start, tweak, child, key;
     for (std::uint8_t s = 0; s < work.stepsPerRecord[r]; ++s) {
