@@ -1,0 +1,20 @@
+// The shell's record of the core's result envelope.
+#pragma once
+
+#include "util/secure.h"
+
+namespace kestrune::shell {
+
+// Field order is the order in which the record is written for the page.
+struct RecoverResult {
+  bool ok = false;
+  SecureString data;  // the recovered-key file text on success
+  SecureString msg;
+  SecureString log_msg;
+};
+
+// Returns the record as compact JSON text with the members ok, data, msg,
+// log_msg in that order.
+SecureString RecoverResultJson(const RecoverResult& result);
+
+}  // namespace kestrune::shell

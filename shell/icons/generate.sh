@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Draws the application icon set from scratch with ImageMagick: a teal tile
+# with a white key. The images are committed; rerun only to change the design.
+# Needs: imagemagick, python3.
+set -euo pipefail
+cd "$(dirname "$0")"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Master drawing at 1024 px.
+convert -size 1024x1024 xc:none \
+  -fill '#0f5e63' -draw 'roundrectangle 64,64 960,960 180,180' \
+  -fill '#17858a' -draw 'roundrectangle 64,64 960,600 180,180' \
+  -fill '#0f5e63' -draw 'rectangle 64,420 960,600' \
+  -fill white -draw 'circle 360,512 360,332' \
+  -fill '#0f5e63' -draw 'circle 360,512 360,432' \
+  -fill white -draw 'rectangle 500,472 860,552' \
+  -fill white -draw 'rectangle 760,552 820,660' \
+  -fill white -draw 'rectangle 660,552 720,630' \
+  "$tmp/master.png"
+
+size() { convert "$tmp/master.png" -filter Lanczos -resize "$1x$1" -strip "PNG32:$2"; }
+size 32 32x32.png
+size 128 128x128.png
+size 256 128x128@2x.png
+size 16 "$tmp/16.png"
+size 48 "$tmp/48.png"
+size 64 "$tmp/64.png"
+size 256 "$tmp/256.png"
+size 512 "$tmp/512.png"
+convert "$tmp/16.png" 32x32.png "$tmp/48.png" "$tmp/64.png" 128x128.png "$tmp/256.png" icon.ico
+
+# ICNS: the 'icns' header, then one (type, length, PNG) entry per size.
+python3 - "$tmp" <<'PY'
+import struct, sys
+tmp = sys.argv[1]
+entries = [(b'icp5', '32x32.png'), (b'ic07', '128x128.png'), (b'ic08', f'{tmp}/256.png'),
+           (b'ic09', f'{tmp}/512.png')]
+body = b''
+for kind, path in entries:
+    data = open(path, 'rb').read()
+    body += kind + struct.pack('>I', len(data) + 8) + data
+open('icon.icns', 'wb').write(b'icns' + struct.pack('>I', len(body) + 8) + body)
+PY

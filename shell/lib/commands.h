@@ -1,0 +1,32 @@
+// The page's four native commands and the dispatcher that runs them.
+#pragma once
+
+#include <string_view>
+
+#include "bridge/core_bridge.h"
+#include "lib/dialogs.h"
+#include "util/secure.h"
+
+namespace kestrune::shell {
+
+// What the commands need from outside.
+struct CommandEnv {
+  const CoreBridge& core;
+  FileDialogs& dialogs;
+};
+
+// One answer to the page: on success `text` is a JSON value, otherwise it is
+// the error text (plain, not JSON) with which the page's call is rejected.
+struct Answer {
+  bool ok;
+  SecureString text;
+};
+
+// Runs one command call to its end. `message` must be the JSON text
+// {"cmd": name, "args": object} that the page-side wrapper sends. Unknown
+// names, missing or non-string arguments and malformed messages are answered
+// with the shell's own error texts; the command's body does not run then.
+// The message's argument texts are wiped before returning.
+Answer HandleCommandMessage(std::string_view message, const CommandEnv& env);
+
+}  // namespace kestrune::shell

@@ -1,0 +1,23 @@
+// The two native file dialogs the commands show.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kestrune::shell {
+
+class FileDialogs {
+ public:
+  virtual ~FileDialogs() = default;
+  // Shows the modal open dialog for the wallet data file and waits for it.
+  // Returns the chosen path (file-system bytes), or nothing when dismissed.
+  virtual std::optional<std::string> ChooseFileToOpen() = 0;
+  // Shows the modal save dialog proposing "recovered_data.csv" and waits.
+  // Returns the chosen path (file-system bytes), or nothing when dismissed.
+  virtual std::optional<std::string> ChooseFileToSave() = 0;
+};
+
+// Returns the platform's native dialogs (GTK; needs an initialised display).
+FileDialogs& NativeFileDialogs();
+
+}  // namespace kestrune::shell

@@ -1,0 +1,16 @@
+// The application's one window and its web view.
+#pragma once
+
+#include "lib/app_config.h"
+#include "lib/commands.h"
+#include "lib/launch_options.h"
+
+namespace kestrune::shell {
+
+// Creates the window `main` with its web view on the embedded pages, wires
+// the commands, navigation policy, link opener and file drops, loads the
+// entry page and shows the window. Closing it quits the main loop. Needs an
+// initialised GTK on the main thread; `env` must outlive the window.
+void OpenMainWindow(const AppConfig& config, const LaunchOptions& options, const CommandEnv* env);
+
+}  // namespace kestrune::shell

@@ -1,0 +1,73 @@
+#include "lib/run.h"
+
+#include <gtk/gtk.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bridge/core_bridge.h"
+#include "lib/app_config.h"
+#include "lib/commands.h"
+#include "lib/dialogs.h"
+#include "lib/embedded.h"
+#include "lib/launch_options.h"
+#include "lib/main_window.h"
+#include "lib/startup_thread.h"
+
+namespace kestrune::shell {
+namespace {
+
+[[noreturn]] void Fatal(const std::string& message, int status) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::exit(status);
+}
+
+// Nothing of this process's memory (mnemonics, keys) may end up in a core file.
+void DisableCoreDumps() {
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
+// Platform settings that would otherwise leave traces: the file choosers'
+// recent-files list lives in the user's home.
+void QuietPlatformSettings() {
+  g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  DisableCoreDumps();
+  const LaunchOptions options = ReadLaunchOptions(argc, argv);
+
+  // The static context: configuration and the embedded resources, built on
+  // a start-up thread with a large stack and finished before the window.
+  const AppConfig* config = nullptr;
+  std::string context_error;
+  const bool started = RunOnStartupThread([&] {
+    config = &StaticAppConfig();
+    context_error = RegisterEmbeddedResources();
+  });
+  if (!started) Fatal("fatal: failed to spawn the start-up thread with an 8 MiB stack", 1);
+  if (!context_error.empty()) {
+    Fatal("failed to build the application context: " + context_error, 101);
+  }
+
+  // GTK reads no command line here: the product takes none.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    Fatal("fatal: error while running the application: cannot open a display", 1);
+  }
+  QuietPlatformSettings();
+  g_set_prgname("kestrune-recovery");
+  g_set_application_name(std::string(config->product_name).c_str());
+
+  static const CoreBridge core(LinkedCoreApi());
+  static const CommandEnv env{core, NativeFileDialogs()};
+  OpenMainWindow(*config, options, &env);
+  gtk_main();
+  return 0;
+}
+
+}  // namespace kestrune::shell

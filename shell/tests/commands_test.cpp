@@ -1,0 +1,298 @@
+// The four native commands, called through the dispatcher as the page calls
+// them, with the file dialogs and the core replaced by doubles.
+#include "lib/commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "fake_core.h"
+
+namespace kestrune::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+using testing::FakeCore;
+
+// Answers each dialog with a scripted path, or nothing, and counts the calls.
+class ScriptedDialogs final : public FileDialogs {
+ public:
+  std::optional<std::string> open_answer, save_answer;
+  int open_shown = 0, save_shown = 0;
+  std::optional<std::string> ChooseFileToOpen() override {
+    ++open_shown;
+    return open_answer;
+  }
+  std::optional<std::string> ChooseFileToSave() override {
+    ++save_shown;
+    return save_answer;
+  }
+};
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeCore::Reset();
+    dir_ = fs::temp_directory_path() / ("kestrune-shell-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Calls a command the way the page-side wrapper does.
+  Answer Call(const std::string& name, const json& args = json::object()) {
+    const json message = {{"cmd", name}, {"args", args}};
+    return HandleCommandMessage(message.dump(), env_);
+  }
+  // Returns the error text of a call that must fail.
+  std::string ErrorOf(const std::string& name, const json& args = json::object()) {
+    const Answer a = Call(name, args);
+    EXPECT_FALSE(a.ok) << "answered " << a.text;
+    return std::string(a.text);
+  }
+  // Returns the JSON value text of a call that must succeed.
+  std::string ValueOf(const std::string& name, const json& args = json::object()) {
+    const Answer a = Call(name, args);
+    EXPECT_TRUE(a.ok) << "failed with " << a.text;
+    return std::string(a.text);
+  }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  fs::path dir_;
+  ScriptedDialogs dialogs_;
+  CoreBridge core_{FakeCore::Api()};
+  CommandEnv env_{core_, dialogs_};
+};
+
+const json kShards = {{"shard1", "w1 w2"}, {"shard2", "w3"}, {"shard3", "w4"}, {"keyFile", "csv"}};
+
+json With(json args, const std::string& key, json value) {
+  args[key] = std::move(value);
+  return args;
+}
+
+TEST_F(CommandsTest, VersionAnswersTheCoreTextAsJsonString) {
+  FakeCore::version_answer = "v\"1\"";
+  EXPECT_EQ(ValueOf("version"), R"("v\"1\"")");
+  FakeCore::version_answer.reset();
+  EXPECT_EQ(ValueOf("version"), R"("")");
+}
+
+TEST_F(CommandsTest, SelectKeyFileAnswersPathThenContentExactlyAsStored) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"wallet.csv", "a,b\r\nc,\"中\"\n"},
+      {"bom.csv", "\xEF\xBB\xBFx"},
+      {"empty.csv", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(c.name, c.bytes);
+    dialogs_.open_answer = path;
+    const json answer = json::parse(ValueOf("select_key_file"));
+    ASSERT_EQ(answer.size(), 2u);
+    EXPECT_EQ(answer.begin().key(), "path") << "member order: path, then content";
+    EXPECT_EQ(answer["path"], path);
+    EXPECT_EQ(answer["content"], c.bytes);
+  }
+}
+
+TEST_F(CommandsTest, SelectKeyFileFailures) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> chosen;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"dismissed", std::nullopt, "CANCELLED"},
+      {"missing file", (dir_ / "nope.csv").string(),
+       "读取文件失败: No such file or directory (os error 2)"},
+      {"a folder", dir_.string(), "读取文件失败: Is a directory (os error 21)"},
+      {"legacy Chinese encoding", Write("gbk.csv", "\xD6\xD0\xCE\xC4"),
+       "读取文件失败: stream did not contain valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs_.open_answer = c.chosen;
+    EXPECT_EQ(ErrorOf("select_key_file"), c.error);
+  }
+}
+
+TEST_F(CommandsTest, SelectKeyFilePathWithIllFormedNameGetsReplacementCharacter) {
+  const std::string path = Write("w\xFF.csv", "x");
+  dialogs_.open_answer = path;
+  const json answer = json::parse(ValueOf("select_key_file"));
+  EXPECT_EQ(answer["path"], (dir_ / "w\xEF\xBF\xBD.csv").string());
+  EXPECT_EQ(answer["content"], "x");
+}
+
+TEST_F(CommandsTest, RecoverArgumentsAreCheckedInOrderBeforeTheBody) {
+  struct Case {
+    json args;
+    std::string error;
+  };
+  const json no_shard1 = [] {
+    json a = kShards;
+    a.erase("shard1");
+    return a;
+  }();
+  const Case cases[] = {
+      {json::object(), "command `recover_private_key`: argument `shard1` is missing"},
+      {no_shard1, "command `recover_private_key`: argument `shard1` is missing"},
+      {With(kShards, "shard2", nullptr),
+       "command `recover_private_key`: argument `shard2` must be a string"},
+      {With(With(kShards, "shard3", 3), "keyFile", nullptr),
+       "command `recover_private_key`: argument `shard3` must be a string"},
+      {With(With(kShards, "shard1", ""), "keyFile", json::array()),
+       "command `recover_private_key`: argument `keyFile` must be a string"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorOf("recover_private_key", c.args), c.error);
+  }
+  EXPECT_TRUE(FakeCore::recover_calls.empty());
+}
+
+TEST_F(CommandsTest, RecoverRefusesBlankTextsSharesFirst) {
+  struct Case {
+    const char* key;
+    std::string value;
+    const char* error;  // nullptr: passes to the core
+  };
+  const Case cases[] = {
+      {"shard1", " \n\t\r ", "所有分片都不能为空"},
+      {"shard2", "\xE3\x80\x80\xE3\x80\x80", "所有分片都不能为空"},  // ideographic spaces
+      {"shard3", "", "所有分片都不能为空"},
+      {"keyFile", "", "私钥文件内容不能为空"},
+      {"keyFile", "\xC2\xA0\n", "私钥文件内容不能为空"},
+      {"keyFile", "\xEF\xBB\xBF", nullptr},  // U+FEFF is content
+      {"shard1", "  w1 w2  ", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + ::testing::PrintToString(c.value));
+    FakeCore::recover_calls.clear();
+    const Answer a = Call("recover_private_key", With(kShards, c.key, c.value));
+    if (c.error != nullptr) {
+      EXPECT_FALSE(a.ok);
+      EXPECT_EQ(std::string(a.text), c.error);
+      EXPECT_TRUE(FakeCore::recover_calls.empty());
+    } else {
+      EXPECT_TRUE(a.ok) << a.text;
+      ASSERT_EQ(FakeCore::recover_calls.size(), 1u);
+    }
+  }
+  json both = With(With(kShards, "shard2", ""), "keyFile", "");
+  EXPECT_EQ(ErrorOf("recover_private_key", both), "所有分片都不能为空");
+}
+
+TEST_F(CommandsTest, RecoverPassesTextsUntrimmedAndAnswersTheResultInOrder) {
+  FakeCore::recover_answer =
+      R"({"data":"","log_msg":"why","msg":"派生路径错误","ok":false,"extra":1})";
+  const std::string value = ValueOf("recover_private_key", With(kShards, "shard1", "  w1 w2\n"));
+  EXPECT_EQ(value, R"({"ok":false,"data":"","msg":"派生路径错误","log_msg":"why"})");
+  ASSERT_EQ(FakeCore::recover_calls.size(), 1u);
+  EXPECT_EQ(FakeCore::recover_calls[0], (std::vector<std::string>{"  w1 w2\n", "w3", "w4", "csv"}));
+}
+
+TEST_F(CommandsTest, RecoverAnswersBridgeErrorsUnchanged) {
+  FakeCore::recover_answer.reset();
+  EXPECT_EQ(ErrorOf("recover_private_key", kShards), "恢复私钥失败：返回空指针");
+  EXPECT_EQ(ErrorOf("recover_private_key", With(kShards, "shard3", std::string("a\0b", 3))),
+            "转换助记词3失败: nul byte found in provided data at position: 1");
+}
+
+TEST_F(CommandsTest, ExportWritesExactlyTheContent) {
+  struct Case {
+    const char* name;
+    std::string before;  // empty: the file does not exist yet
+    std::string content;
+  };
+  const Case cases[] = {
+      {"recovered_data.csv", "", "wallet,chain\nw,ETH\n"},
+      {"typed-without-extension", "", "x"},
+      {"existing.csv", "a much longer old content that must vanish", "new"},
+      {"empty.csv", "old", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.before.empty() ? (dir_ / c.name).string() : Write(c.name, c.before);
+    dialogs_.save_answer = path;
+    EXPECT_EQ(ValueOf("export_private_key", {{"content", c.content}}), "null");
+    EXPECT_EQ(Slurp(path), c.content);
+  }
+}
+
+TEST_F(CommandsTest, ExportFailures) {
+  struct Case {
+    const char* name;
+    json args;
+    std::optional<std::string> chosen;
+    std::string error;
+    int dialogs_shown;
+  };
+  const Case cases[] = {
+      {"content missing", json::object(), "x",
+       "command `export_private_key`: argument `content` is missing", 0},
+      {"content not a string",
+       {{"content", 1}},
+       "x",
+       "command `export_private_key`: argument `content` must be a string",
+       0},
+      {"dismissed", {{"content", "x"}}, std::nullopt, "CANCELLED", 1},
+      {"folder missing",
+       {{"content", "x"}},
+       (dir_ / "no" / "f.csv").string(),
+       "保存文件失败: No such file or directory (os error 2)",
+       1},
+      {"a folder",
+       {{"content", "x"}},
+       dir_.string(),
+       "保存文件失败: Is a directory (os error 21)",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs_.save_shown = 0;
+    dialogs_.save_answer = c.chosen;
+    EXPECT_EQ(ErrorOf("export_private_key", c.args), c.error);
+    EXPECT_EQ(dialogs_.save_shown, c.dialogs_shown);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "no"));
+}
+
+TEST_F(CommandsTest, UnknownCommandsAndMalformedMessages) {
+  EXPECT_EQ(ErrorOf("Version"), "command `Version` not found");
+  EXPECT_EQ(ErrorOf("delete_everything"), "command `delete_everything` not found");
+  for (const char* message : {"", "[]", R"({"args":{}})", R"({"cmd":1})", "{\"cmd\":\"version\""}) {
+    const Answer a = HandleCommandMessage(message, env_);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(std::string(a.text), "malformed command message") << message;
+  }
+  EXPECT_EQ(dialogs_.open_shown + dialogs_.save_shown, 0);
+}
+
+TEST_F(CommandsTest, ExtraArgumentsAreIgnored) {
+  EXPECT_EQ(ValueOf("version", {{"unused", {1, 2}}}), R"("v0.0.0-test")");
+  EXPECT_TRUE(Call("recover_private_key", With(kShards, "more", nullptr)).ok);
+}
+
+}  // namespace
+}  // namespace kestrune::shell
