@@ -31,6 +31,10 @@ WebKitSettings* MakeSettings() {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // Software rendering: a few form pages need no GPU, and the graphics
+  // drivers' shader caches would otherwise be written into the user's home.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return settings;
 }
 
@@ -48,7 +52,8 @@ void SetWindowIcons(GtkWindow* window) {
 
 }  // namespace
 
-void OpenMainWindow(const AppConfig& config, const LaunchOptions& options, const CommandEnv* env) {
+void OpenMainWindow(const AppConfig& config, const LaunchOptions& options, const CommandEnv* env,
+                    GMainLoop* loop) {
   WebKitWebContext* context = MakeWebContext();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   InstallPageScripts(content);
@@ -57,12 +62,11 @@ void OpenMainWindow(const AppConfig& config, const LaunchOptions& options, const
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, "settings",
       settings, "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
-  g_object_unref(settings);
-  g_object_unref(content);
-
   InstallCommandHandler(content, view, env);
   InstallNavigationPolicy(view, context);
   InstallFileDrop(view);
+  g_object_unref(settings);  // the view keeps both
+  g_object_unref(content);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(window, std::string(config.window.label).c_str());
@@ -72,7 +76,7 @@ void OpenMainWindow(const AppConfig& config, const LaunchOptions& options, const
   gtk_window_set_resizable(GTK_WINDOW(window), config.window.resizable);
   SetWindowIcons(GTK_WINDOW(window));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect_swapped(window, "destroy", G_CALLBACK(g_main_loop_quit), loop);
 
   if (options.automation) EnableAutomation(context, view, window);
   g_object_unref(context);  // the view keeps it

@@ -1,6 +1,8 @@
 // The application's one window and its web view.
 #pragma once
 
+#include <glib.h>
+
 #include "lib/app_config.h"
 #include "lib/commands.h"
 #include "lib/launch_options.h"
@@ -9,8 +11,9 @@ namespace kestrune::shell {
 
 // Creates the window `main` with its web view on the embedded pages, wires
 // the commands, navigation policy, link opener and file drops, loads the
-// entry page and shows the window. Closing it quits the main loop. Needs an
+// entry page and shows the window; closing it quits `loop`. Needs an
 // initialised GTK on the main thread; `env` must outlive the window.
-void OpenMainWindow(const AppConfig& config, const LaunchOptions& options, const CommandEnv* env);
+void OpenMainWindow(const AppConfig& config, const LaunchOptions& options, const CommandEnv* env,
+                    GMainLoop* loop);
 
 }  // namespace kestrune::shell

@@ -1,0 +1,300 @@
+// Window test: drives the application window through WebDriver, with xdotool
+// for what a user does outside the page (drags from another application,
+// file dialogs). Run by scripts/test-window.sh inside a private network and
+// process namespace; see that script for the environment.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { Capabilities, Key, WebDriver } from 'selenium-webdriver';
+import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
+
+const env = (name) => {
+  const v = process.env[name];
+  if (!v) throw new Error(`${name} is not set`);
+  return v;
+};
+const APP = env('KESTRUNE_APP');                 // the automation build
+const DRAG_SOURCE = env('KESTRUNE_DRAG_SOURCE'); // helper X client offering a file drag
+const WORK = env('KESTRUNE_WORK');               // scratch folder for files
+const OPENED_LOG = env('KESTRUNE_OPENED_LOG');   // the stub default handler appends URLs here
+const SHOT_DIR = process.env.KESTRUNE_SHOT_DIR;  // optional: where to put a screenshot
+const TITLE = 'Kestrune 离线恢复工具';
+const PORT = 4444;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const xdotool = (...args) => execFileSync('xdotool', args, { timeout: 15000 }).toString().trim();
+
+async function waitFor(what, check, ms = 10000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+let driverProcess;
+let driver;
+let entryUrl;
+
+// Runs a command in the page through the shell's wrapper: [true, value] or
+// [false, message]. The answer travels as JSON text, which keeps the order of
+// object members that the WebDriver transport would lose.
+async function invoke(name, args) {
+  return JSON.parse(await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__kestrune.invoke(arguments[0], arguments[1]).then(
+       (v) => done(JSON.stringify([true, v])),
+       (e) => done(JSON.stringify([false, e instanceof Error ? e.message : 'not an Error'])));`,
+    name, args ?? {}));
+}
+
+// Puts `text` on the clipboard, focuses the dialog titled `title`, and pastes
+// the text into its location field, as the issue's recipe says (typing races
+// with the chooser's completion).
+async function answerDialog(title, keys) {
+  const id = await waitFor(`dialog "${title}"`, () => {
+    try {
+      return xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n')[0];
+    } catch {
+      return '';
+    }
+  });
+  await sleep(500);  // let the chooser settle its initial focus
+  xdotool('windowfocus', '--sync', id);
+  for (const k of keys) {
+    xdotool('key', '--clearmodifiers', k);
+    await sleep(150);
+  }
+}
+
+async function chooseInDialog(title, path) {
+  const clip = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-i'], { stdio: ['pipe', 'ignore', 'ignore'] });
+  clip.stdin.end(path);
+  await sleep(200);
+  try {
+    await answerDialog(title, ['ctrl+l', 'ctrl+a', 'ctrl+v', 'Return']);
+  } finally {
+    await sleep(300);
+    clip.kill();
+  }
+}
+
+// Drags `file` from the helper window onto the application window at (x, y).
+async function dragFileOnto(file, x, y) {
+  const helper = spawn(DRAG_SOURCE, [file, '900', '100'], { stdio: 'ignore' });
+  try {
+    await waitFor('drag source window', () => {
+      try { return xdotool('search', '--onlyvisible', '--name', '^kestrune-drag-source$'); } catch { return ''; }
+    });
+    await sleep(300);
+    xdotool('mousemove', '960', '160');
+    await sleep(150);
+    xdotool('mousedown', '1');
+    await sleep(150);
+    // Several steps: the drag starts after a threshold, and the target needs motion.
+    for (const [mx, my] of [[950, 165], [930, 170], [880, 200], [700, 260], [x + 40, y - 20], [x + 5, y], [x, y]]) {
+      xdotool('mousemove', String(mx), String(my));
+      await sleep(150);
+    }
+    xdotool('mouseup', '1');
+    await sleep(1500);
+  } finally {
+    helper.kill();
+  }
+}
+
+// Records the page's drag events at the window, before the page's own
+// handlers, and accepts drops or not. The page's own handlers are kept out so
+// that the result does not depend on which pages are embedded.
+function watchDrops(accept) {
+  return driver.executeScript(
+    `const accept = arguments[0];
+     window.__drops = { events: [], files: [] };
+     for (const type of ['dragenter', 'dragover', 'dragleave', 'drop']) {
+       window.addEventListener(type, (e) => {
+         e.stopImmediatePropagation();
+         window.__drops.events.push(type);
+         if (accept && (type === 'dragover' || type === 'drop')) e.preventDefault();
+         if (type === 'drop') {
+           for (const f of e.dataTransfer.files) {
+             f.arrayBuffer().then((b) => window.__drops.files.push(
+               { name: f.name, type: f.type, bytes: Array.from(new Uint8Array(b)) }));
+           }
+         }
+       }, true);
+     }`, accept);
+}
+
+// Drags `file` onto (x, y) until `seen` holds for the recorded drag events;
+// the drag is simulated input from another X client, so it gets a second try.
+// Returns what the page recorded.
+async function dragUntil(file, x, y, seen) {
+  let drops;
+  for (let attempt = 0; attempt < 2; attempt++) {
+    await dragFileOnto(file, x, y);
+    drops = await waitFor('the drag', async () => {
+      const d = await driver.executeScript('return window.__drops');
+      return seen(d) ? d : null;
+    }, 3000).catch(() => null);
+    if (drops) return drops;
+  }
+  return driver.executeScript('return window.__drops');
+}
+
+function openedUrls() {
+  return existsSync(OPENED_LOG) ? readFileSync(OPENED_LOG, 'utf8').split('\n').filter(Boolean) : [];
+}
+
+describe('application window', () => {
+  before(async () => {
+    driverProcess = spawn('WebKitWebDriver', [`--port=${PORT}`], { stdio: 'ignore' });
+    const url = `http://127.0.0.1:${PORT}`;
+    await waitFor('WebKitWebDriver', async () => {
+      try { return (await fetch(`${url}/status`)).ok; } catch { return false; }
+    });
+    driver = await WebDriver.createSession(new Executor(new HttpClient(url)),
+      new Capabilities({ 'webkitgtk:browserOptions': { binary: APP, args: ['--automation'] } }));
+    await driver.manage().setTimeouts({ pageLoad: 3000, script: 30000 });
+    entryUrl = await driver.getCurrentUrl();
+    await waitFor('the entry page', async () =>
+      (await driver.executeScript('return document.readyState')) === 'complete');
+  });
+
+  after(async () => {
+    if (driver) await driver.quit().catch(() => {});
+    driverProcess?.kill();
+  });
+
+  test('the window is titled, 700 × 800, resizable and offline', async () => {
+    assert.equal(entryUrl, 'app://kestrune/index.html');
+    const ids = xdotool('search', '--onlyvisible', '--name', 'Kestrune').split('\n');
+    assert.equal(ids.length, 1, 'one window');
+    assert.equal(xdotool('getwindowname', ids[0]), TITLE);
+    assert.deepEqual(await driver.executeScript('return [innerWidth, innerHeight]'), [700, 800]);
+    assert.equal(await driver.executeScript('return navigator.onLine'), false);
+    if (SHOT_DIR) {
+      mkdirSync(SHOT_DIR, { recursive: true });
+      execFileSync('import', ['-window', 'root', join(SHOT_DIR, 'window.png')]);
+    }
+    await driver.manage().window().setRect({ width: 900, height: 640 });
+    await waitFor('the resize', async () =>
+      JSON.stringify(await driver.executeScript('return [innerWidth, innerHeight]')) === '[900,640]');
+    await driver.manage().window().setRect({ width: 700, height: 800 });
+  });
+
+  test('a page calls the commands', async () => {
+    const [ok, version] = await invoke('version');
+    assert.equal(ok, true);
+    assert.equal(typeof version, 'string');
+    assert.notEqual(version, '');
+    assert.deepEqual(await invoke('recover_private_key', { shard1: ' ', shard2: 'a', shard3: 'b', keyFile: 'c' }),
+      [false, '所有分片都不能为空']);
+    assert.deepEqual(await invoke('recover_private_key', { shard1: 'a', shard2: 'b', shard3: 'c', keyFile: 'd' }).then(
+      ([done, v]) => [done, Object.keys(v)]), [true, ['ok', 'data', 'msg', 'log_msg']]);
+    assert.deepEqual(await invoke('no_such_command'), [false, 'command `no_such_command` not found']);
+  });
+
+  test('pages that are not the embedded ones never run', async () => {
+    // The window does not go elsewhere, whoever asks (a refused load ends
+    // in the WebDriver's page-load timeout).
+    await driver.manage().setTimeouts({ pageLoad: 1000 });
+    for (const url of ['data:text/html,<p>x</p>', 'about:blank', 'https://example.com/']) {
+      await driver.get(url).catch(() => {});
+      assert.equal(await driver.getCurrentUrl(), entryUrl, url);
+    }
+    await driver.manage().setTimeouts({ pageLoad: 3000 });
+    // A data: frame that would run a command is never loaded: the frame
+    // stays on its initial empty document, which is readable from the page.
+    const result = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const heard = [];
+       addEventListener('message', (e) => heard.push(String(e.data)));
+       const frame = document.createElement('iframe');
+       frame.src = 'data:text/html,<script>window.webkit.messageHandlers.kestrune.postMessage(' +
+         'JSON.stringify({cmd:"version",args:{}})).then((v) => parent.postMessage("ran " + v, "*"),' +
+         '(e) => parent.postMessage("refused " + e.message, "*"))<' + '/script>';
+       document.body.append(frame);
+       setTimeout(() => done([heard, frame.contentDocument !== null, frame.contentWindow.location.href]), 1500);`);
+    assert.deepEqual(result, [[], true, 'about:blank']);
+  });
+
+  test('a file dropped on the window reaches the page as a drop with the file', async () => {
+    const bytes = Buffer.from('wallet,chain\n钱包,ETH\r\n', 'utf8');
+    const file = join(WORK, 'dropped wallet.csv');
+    writeFileSync(file, bytes);
+    await watchDrops(true);
+    const drops = await dragUntil(file, 350, 400, (d) => d.files.length > 0);
+    assert.equal(drops.files.length, 1, `events seen: ${drops.events.join(' ')}`);
+    assert.deepEqual(drops.events.slice(-3), ['dragenter', 'dragover', 'drop']);
+    assert.deepEqual(drops.files, [{ name: 'dropped wallet.csv', type: 'text/csv', bytes: Array.from(bytes) }]);
+    assert.equal(await driver.getCurrentUrl(), entryUrl);
+  });
+
+  test('a drop the page does not accept goes nowhere', async () => {
+    const file = join(WORK, 'ignored.csv');
+    writeFileSync(file, 'x');
+    await driver.navigate().refresh();
+    await watchDrops(false);
+    const drops = await dragUntil(file, 300, 300, (d) => d.events.includes('dragover'));
+    assert.ok(drops.events.includes('dragover'), 'the page saw the drag');
+    assert.ok(!drops.events.includes('drop'), 'no drop without an accepting dragover');
+    assert.equal(await driver.getCurrentUrl(), entryUrl);
+  });
+
+  test('outside links go to the system opener and the window stays', async () => {
+    await driver.executeScript(
+      `const bar = document.createElement('div');
+       bar.style = 'position:fixed;top:0;left:0;z-index:2147483647;background:#fff;padding:8px';
+       bar.innerHTML = '<a id="ftp" target="_blank" href="ftp://example.com/f">ftp</a> ' +
+         '<a id="plain" href="https://example.com/plain">plain</a> ' +
+         '<a id="blank" target="_blank" href="https://example.com/blank?q=1">blank</a> ' +
+         '<a id="ctrl" href="https://example.com/ctrl">ctrl</a>';
+       document.body.append(bar);`);
+    const handles = await driver.getAllWindowHandles();
+    await driver.findElement({ id: 'ftp' }).click();
+    await driver.findElement({ id: 'plain' }).click();
+    await sleep(500);
+    await driver.findElement({ id: 'blank' }).click();
+    await driver.actions().keyDown(Key.CONTROL).click(await driver.findElement({ id: 'ctrl' }))
+      .keyUp(Key.CONTROL).perform();
+    await waitFor('the opener', () => openedUrls().length >= 2);
+    await sleep(500);
+    assert.deepEqual(openedUrls(), ['https://example.com/blank?q=1', 'https://example.com/ctrl']);
+    assert.equal(await driver.getCurrentUrl(), entryUrl);
+    assert.deepEqual(await driver.getAllWindowHandles(), handles);
+  });
+
+  test('the open dialog reads the chosen file, or answers CANCELLED', async () => {
+    const bytes = '\ufeffwallet,chain\n钱包,TRX\n';
+    const file = join(WORK, 'picked.csv');
+    writeFileSync(file, bytes);
+
+    let answer = invoke('select_key_file');
+    await answerDialog('选择钱包数据文件', ['Escape']);
+    assert.deepEqual(await answer, [false, 'CANCELLED']);
+
+    answer = invoke('select_key_file');
+    await chooseInDialog('选择钱包数据文件', file);
+    const [ok, selected] = await answer;
+    assert.equal(ok, true);
+    assert.deepEqual(Object.keys(selected), ['path', 'content']);
+    assert.deepEqual(selected, { path: file, content: bytes });
+  });
+
+  test('the save dialog writes the content, or answers CANCELLED', async () => {
+    const target = join(WORK, 'saved-keys');
+    let answer = invoke('export_private_key', { content: 'x' });
+    await answerDialog('保存文件', ['Escape']);
+    assert.deepEqual(await answer, [false, 'CANCELLED']);
+    assert.equal(existsSync(target), false);
+
+    answer = invoke('export_private_key', { content: 'wallet,chain,address,key\n中,ETH,0x1,0x2\n' });
+    await chooseInDialog('保存文件', target);
+    assert.deepEqual(await answer, [true, null]);
+    assert.equal(readFileSync(target, 'utf8'), 'wallet,chain,address,key\n中,ETH,0x1,0x2\n');
+  });
+});
