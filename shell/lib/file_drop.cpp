@@ -64,12 +64,28 @@ bool AppendFile(const char* uri, SecureString& out) {
   return ok;
 }
 
+// A drag that started inside the window (a link, an image, selected text)
+// is refused: dropped on the page, the web view would load what it carries.
+bool StartedInside(GdkDragContext* context) {
+  return gtk_drag_get_source_widget(context) != nullptr;
+}
+
+gboolean OnDragMotion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  if (!StartedInside(context)) return FALSE;  // the web view tracks the drag for the page
+  gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+  return TRUE;
+}
+
 // Before the web view's own handler: a drop from outside that offers a file
 // list is ours; ask for the list.
 gboolean OnDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
                     gpointer data) {
   auto* state = static_cast<DropState*>(data);
-  if (gtk_drag_get_source_widget(context) != nullptr || !OffersUriList(context)) return FALSE;
+  if (StartedInside(context)) {
+    gtk_drag_finish(context, FALSE, FALSE, time);
+    return TRUE;
+  }
+  if (!OffersUriList(context)) return FALSE;
   state->pending = context;
   state->x = x;
   state->y = y;
@@ -103,6 +119,7 @@ void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint, gint,
 
 void InstallFileDrop(WebKitWebView* view) {
   auto* state = new DropState{};  // lives as long as the view, which is the application's
+  g_signal_connect(view, "drag-motion", G_CALLBACK(OnDragMotion), nullptr);
   g_signal_connect(view, "drag-drop", G_CALLBACK(OnDragDrop), state);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(OnDragDataReceived), state);
 }

@@ -10,7 +10,7 @@ namespace kestrune::shell {
 // the web view's own handling, reads the files and has the page script
 // installed by the drop receiver dispatch dragenter, dragover and, when the
 // page accepts it, drop at the drop point. Drags that start inside the window
-// are left to the web view. Nothing is ever navigated to a dropped file.
+// are refused. Nothing is ever navigated to a dropped file.
 void InstallFileDrop(WebKitWebView* view);
 
 }  // namespace kestrune::shell

@@ -114,7 +114,7 @@ function watchDrops(accept) {
   return driver.executeScript(
     `const accept = arguments[0];
      window.__drops = { events: [], files: [] };
-     for (const type of ['dragenter', 'dragover', 'dragleave', 'drop']) {
+     for (const type of ['dragstart', 'dragenter', 'dragover', 'dragleave', 'drop']) {
        window.addEventListener(type, (e) => {
          e.stopImmediatePropagation();
          window.__drops.events.push(type);
@@ -243,6 +243,30 @@ describe('application window', () => {
     assert.ok(drops.events.includes('dragover'), 'the page saw the drag');
     assert.ok(!drops.events.includes('drop'), 'no drop without an accepting dragover');
     assert.equal(await driver.getCurrentUrl(), entryUrl);
+  });
+
+  test('a drag that starts inside the window is refused', async () => {
+    await driver.navigate().refresh();
+    await watchDrops(false);
+    await driver.executeScript(
+      `const a = document.createElement('a');
+       a.href = 'app://kestrune/dragged-link';
+       a.textContent = 'drag me';
+       a.style = 'position:fixed;top:20px;left:20px;z-index:2147483647;font-size:40px;background:#fff';
+       document.body.append(a);`);
+    xdotool('mousemove', '60', '45');
+    await sleep(150);
+    xdotool('mousedown', '1');
+    for (const [x, y] of [[70, 60], [120, 120], [250, 300], [300, 400], [302, 402]]) {
+      await sleep(150);
+      xdotool('mousemove', String(x), String(y));
+    }
+    await sleep(150);
+    xdotool('mouseup', '1');
+    await sleep(1000);
+    assert.equal(await driver.getCurrentUrl(), entryUrl);
+    const events = await driver.executeScript('return window.__drops.events');
+    assert.deepEqual(events, ['dragstart'], 'the drag started and reached no drop target');
   });
 
   test('outside links go to the system opener and the window stays', async () => {
