@@ -52,9 +52,7 @@ async function invoke(name, args) {
     name, args ?? {}));
 }
 
-// Puts `text` on the clipboard, focuses the dialog titled `title`, and pastes
-// the text into its location field, as the issue's recipe says (typing races
-// with the chooser's completion).
+// Waits for the dialog titled `title`, focuses it and presses `keys`.
 async function answerDialog(title, keys) {
   const id = await waitFor(`dialog "${title}"`, () => {
     try {
@@ -71,6 +69,9 @@ async function answerDialog(title, keys) {
   }
 }
 
+// Picks `path` in the file dialog titled `title`: the path goes through the
+// clipboard into the location field (typing it races with the chooser's
+// completion).
 async function chooseInDialog(title, path) {
   const clip = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-i'], { stdio: ['pipe', 'ignore', 'ignore'] });
   clip.stdin.end(path);
@@ -196,6 +197,24 @@ describe('application window', () => {
     assert.deepEqual(await invoke('recover_private_key', { shard1: 'a', shard2: 'b', shard3: 'c', keyFile: 'd' }).then(
       ([done, v]) => [done, Object.keys(v)]), [true, ['ok', 'data', 'msg', 'log_msg']]);
     assert.deepEqual(await invoke('no_such_command'), [false, 'command `no_such_command` not found']);
+  });
+
+  test('the embedded files are served, and routes survive a reload', async () => {
+    const title = await driver.getTitle();
+    const scripts = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const urls = [...document.querySelectorAll('script[src]')].map((s) => s.src);
+       Promise.all(urls.map((u) => fetch(u).then((r) => r.text()).then((t) => t.length)))
+         .then((sizes) => fetch('/no-such-file.js').then(
+           (r) => done({ sizes, missing: r.status }), () => done({ sizes, missing: 'refused' })));`);
+    assert.ok(scripts.sizes.length > 0, 'the entry page loads scripts');
+    for (const size of scripts.sizes) assert.ok(size > 0);
+    assert.equal(scripts.missing, 'refused');
+    await driver.get('app://kestrune/shard2');
+    assert.equal(await driver.getCurrentUrl(), 'app://kestrune/shard2');
+    assert.equal(await driver.getTitle(), title);
+    assert.equal((await invoke('version'))[0], true);
+    await driver.get(entryUrl);
   });
 
   test('pages that are not the embedded ones never run', async () => {
