@@ -12,7 +12,7 @@ struct WindowConfig {
   int width;  // inner size in logical pixels
   int height;
   bool resizable;
-  std::string_view entry_page;  // page of the embedded resources loaded first
+  std::string_view entry_page;  // page of the embedded resources shown first, at the root address
 };
 
 struct AppConfig {

@@ -81,8 +81,8 @@ void OpenMainWindow(const AppConfig& config, const LaunchOptions& options, const
   if (options.automation) EnableAutomation(context, view, window);
   g_object_unref(context);  // the view keeps it
 
-  const std::string entry =
-      std::string(kEmbeddedOrigin) + "/" + std::string(config.window.entry_page);
+  // The entry page is served at the root address, the pages' first route.
+  const std::string entry = std::string(kEmbeddedOrigin) + "/";
   webkit_web_view_load_uri(view, entry.c_str());
   gtk_widget_show_all(window);
 }

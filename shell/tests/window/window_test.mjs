@@ -171,7 +171,7 @@ describe('application window', () => {
   });
 
   test('the window is titled, 700 × 800, resizable and offline', async () => {
-    assert.equal(entryUrl, 'app://kestrune/index.html');
+    assert.equal(entryUrl, 'app://kestrune/');
     const ids = xdotool('search', '--onlyvisible', '--name', 'Kestrune').split('\n');
     assert.equal(ids.length, 1, 'one window');
     assert.equal(xdotool('getwindowname', ids[0]), TITLE);
@@ -248,7 +248,10 @@ describe('application window', () => {
     await watchDrops(true);
     const drops = await dragUntil(file, 350, 400, (d) => d.files.length > 0);
     assert.equal(drops.files.length, 1, `events seen: ${drops.events.join(' ')}`);
-    assert.deepEqual(drops.events.slice(-3), ['dragenter', 'dragover', 'drop']);
+    // The shell's sequence at the drop point; the web view's own dragleave for
+    // the ended drag may come before or after it.
+    const last = drops.events.slice(drops.events.lastIndexOf('dragenter'));
+    assert.deepEqual(last.filter((e) => e !== 'dragleave'), ['dragenter', 'dragover', 'drop']);
     assert.deepEqual(drops.files, [{ name: 'dropped wallet.csv', type: 'text/csv', bytes: Array.from(bytes) }]);
     assert.equal(await driver.getCurrentUrl(), entryUrl);
   });
