@@ -14,6 +14,7 @@
 #include "lib/embedded.h"
 #include "lib/launch_options.h"
 #include "lib/main_window.h"
+#include "lib/no_traces.h"
 #include "lib/startup_thread.h"
 
 namespace kestrune::shell {
@@ -30,34 +31,11 @@ void DisableCoreDumps() {
   setrlimit(RLIMIT_CORE, &none);
 }
 
-// The platform would leave traces in the user's home: the file chooser keeps
-// its settings (window size, sorting) in the desktop's settings store, and the
-// graphics driver creates its shader cache. Keep the one in memory and turn
-// the other off, for this process and the web view's helper processes. Runs
-// before any thread exists (setenv is not thread-safe).
-void KeepPlatformStateInMemory() {
-  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-  g_setenv("MESA_SHADER_CACHE_DISABLE", "true", TRUE);
-}
-
-// Keeps the file choosers' list of recent files out of the user's home.
-// Turning the list off is not enough: GTK rewrites the file whenever its list
-// changes (and turned off, rewrites it empty, erasing the user's own list),
-// and once more when gtk_main returns. The change handler is replaced by one
-// that keeps the list in memory, and the event loop is a plain GLib loop.
-void KeepRecentFilesInMemory(GtkRecentManager*) {}
-
-void QuietPlatformSettings() {
-  g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
-  auto* recent = static_cast<GtkRecentManagerClass*>(g_type_class_ref(GTK_TYPE_RECENT_MANAGER));
-  recent->changed = KeepRecentFilesInMemory;  // the class stays referenced for the process
-}
-
 }  // namespace
 
 int run(int argc, char** argv) {
   DisableCoreDumps();
-  KeepPlatformStateInMemory();
+  KeepDriverCachesOff();
   const LaunchOptions options = ReadLaunchOptions(argc, argv);
 
   // The static context: configuration and the embedded resources, built on
@@ -77,7 +55,7 @@ int run(int argc, char** argv) {
   if (!gtk_init_check(nullptr, nullptr)) {
     Fatal("fatal: error while running the application: cannot open a display", 1);
   }
-  QuietPlatformSettings();
+  KeepToolkitStateInMemory();
   g_set_prgname("kestrune-recovery");
   g_set_application_name(std::string(config->product_name).c_str());
 
