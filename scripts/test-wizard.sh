@@ -37,5 +37,5 @@ fi
 
 # Screenshots land beside the build (never in the repository) for a person to look at.
 WIZARD_DIST=$dist WIZARD_SCREENSHOTS=$build_dir/wizard/screenshots \
-  step 600 node --test --test-reporter=spec tests/browser/
+  step 600 node --test tests/browser/
 echo "-- wizard suites passed (screenshots in $build_dir/wizard/screenshots)"

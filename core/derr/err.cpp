@@ -44,15 +44,13 @@ Error Wrap(const Error& err, std::string_view context) {
   return MakeErr(std::string(kGenericFailureMsg), log + err.Text());
 }
 
-namespace {
-Error Generic(std::string_view prefix, std::string_view detail) {
+Error GenericErr(std::string_view prefix, std::string_view detail) {
   std::string log(prefix);
   log += detail;
   return MakeErr(std::string(kGenericFailureMsg), std::move(log));
 }
-}  // namespace
 
-Error ErrNew(std::string_view log_msg) { return Generic("", log_msg); }
+Error ErrNew(std::string_view log_msg) { return GenericErr("", log_msg); }
 
 Error ErrUnsupportedChainID(std::string_view chain) {
   std::string msg = "不支持链：";
@@ -69,10 +67,10 @@ Error ErrDerivationPath(std::string_view detail) {
   return MakeErr("派生路径错误，请检测恢复文件是否正确", std::move(log));
 }
 
-Error ErrNewEcdsaKey() { return Generic("new ecdsa key error", ""); }
-Error ErrAddressNotMatch() { return Generic("address not match", ""); }
-Error ErrGetBtcAddress(std::string_view d) { return Generic("get btc address error:", d); }
-Error ErrGetBtcWif(std::string_view d) { return Generic("get btc wif error:", d); }
-Error ErrGetEdwardKey(std::string_view d) { return Generic("get edward key error:", d); }
+Error ErrNewEcdsaKey() { return GenericErr("new ecdsa key error", ""); }
+Error ErrAddressNotMatch() { return GenericErr("address not match", ""); }
+Error ErrGetBtcAddress(std::string_view d) { return GenericErr("get btc address error:", d); }
+Error ErrGetBtcWif(std::string_view d) { return GenericErr("get btc wif error:", d); }
+Error ErrGetEdwardKey(std::string_view d) { return GenericErr("get edward key error:", d); }
 
 }  // namespace kestrune::derr

@@ -46,6 +46,10 @@ class Error {
 // Returns a new error value holding an Err with the two texts.
 Error MakeErr(std::string msg, std::string log_msg);
 
+// Returns a new error value holding an Err with the generic failure message
+// and prefix + detail as its diagnostic.
+Error GenericErr(std::string_view prefix, std::string_view detail);
+
 // Returns a new Err: with an Err in err's chain, its Msg and
 // context + ": " + its LogMsg; otherwise the generic message and
 // context + ": " + err's text.

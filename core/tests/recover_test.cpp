@@ -51,18 +51,18 @@ TEST(RecoverTest, EdgeAndFailureCasesGiveTheirEnvelope) {
     const std::string name = c["name"];
     SCOPED_TRACE(name);
     const std::string dir = "fixtures/negative/" + name;
-    const auto spec = ReadTestJson(dir + "/case.json");
+    const auto meta = ReadTestJson(dir + "/case.json");
     const std::string got = CallRecover(dir);
     const std::string want = ReadTestFile(dir + "/expected-envelope.json");
-    if (spec["compare"] == "exact") {
+    if (meta["compare"] == "exact") {
       EXPECT_EQ(got, want);
       continue;
     }
     const auto g = nlohmann::json::parse(got), w = nlohmann::json::parse(want);
-    for (const auto& member : spec["exact_members"]) {
+    for (const auto& member : meta["exact_members"]) {
       EXPECT_EQ(g[member.get<std::string>()], w[member.get<std::string>()]);
     }
-    const std::string prefix = spec["log_msg_prefix"];
+    const std::string prefix = meta["log_msg_prefix"];
     EXPECT_EQ(g["log_msg"].get<std::string>().substr(0, prefix.size()), prefix);
     EXPECT_GT(g["log_msg"].get<std::string>().size(), prefix.size());
     // Same member order as the reference text.

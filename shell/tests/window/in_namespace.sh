@@ -67,7 +67,7 @@ export NO_AT_BRIDGE=1
 export KESTRUNE_APP=$app KESTRUNE_DRAG_SOURCE=$drag_source KESTRUNE_WORK=$work/files
 export KESTRUNE_OPENED_LOG=$opened KESTRUNE_SHOT_DIR=$shot_dir
 status=0
-dbus-run-session -- node --test --test-reporter=spec "$here/window_test.mjs" || status=$?
+dbus-run-session -- node --test "$here/window_test.mjs" || status=$?
 
 # The application writes nothing of its own: no settings, caches or changes
 # to the list of recent files in the user's folders.
