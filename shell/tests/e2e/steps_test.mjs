@@ -39,9 +39,12 @@ describe('step 4', () => {
   after(() => session?.quit());
 
   test('a wrong wallet data file shows the core\'s message', async () => {
-    const [header, first] = readFileSync(join(FIXTURES, 'public-1', 'wallet.csv'), 'utf8').replace(/^\ufeff/, '').split(/\r?\n/);
+    // The first record's derivation path, made unreadable.
+    const wallet = readFileSync(join(FIXTURES, 'public-1', 'wallet.csv'), 'utf8');
+    const firstPath = ',"testnet3/00313/01,2147483647,0x19"';
+    assert.ok(wallet.includes(firstPath), 'the first record\'s path is as expected');
     const badPath = join(WORK, 'bad-path.csv');
-    writeFileSync(badPath, `${header}\n${first.replace(/,[^,]*$/, ',testnet3/x')}\n`);
+    writeFileSync(badPath, wallet.replace(firstPath, ',testnet3/x'));
     const cases = [
       { file: join(FIXTURES, 'public-2', 'wallet.csv'), msg: '恢复失败，请检测助记词或恢复文件是否正确' },
       { file: badPath, msg: '派生路径错误，请检测恢复文件是否正确' },
