@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# End-to-end test of the application as a user meets it: the whole recovery
+# of a known wallet through the real window and its file dialogs (under
+# strace, with fresh user folders: prints the network connections and the
+# stray files left behind), wrong wallet data files, dropped files, a closed
+# save dialog, and the start page while online. Offline parts run in their
+# own network namespace; every part runs in its own mount and process
+# namespaces, so nothing outlives it, within a time limit.
+# Screenshots of every page go to BUILD_DIR/e2e-test/.
+# Usage: scripts/test-e2e.sh BUILD_DIR   (after building BUILD_DIR)
+set -euo pipefail
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+tests=$root/shell/tests/e2e
+app=$build/shell/kestrune-recovery-automation
+drag_source=$build/shell/kestrune_drag_source
+for f in "$app" "$drag_source"; do
+  [[ -x $f ]] || { echo "missing $f: build $build first" >&2; exit 1; }
+done
+shots=$build/e2e-test
+rm -rf "$shots"
+
+# The WebDriver client comes from npm, before the network goes away.
+(cd "$tests" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+
+# Namespaces need privileges: root, or an unprivileged user namespace.
+userns=()
+[[ $(id -u) -eq 0 ]] || userns=(--map-root-user)
+
+status=0
+echo "== offline: recovery, network connections, stray files, step 4"
+timeout --kill-after=10 240 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
+  "$tests/in_namespace.sh" offline "$app" "$drag_source" "$root/core/testdata/fixtures" "$shots" || status=1
+
+# Online: on the machine's own network when it has a default route (the
+# window only reads the system's network state), otherwise in a namespace
+# with a dummy route.
+echo "== online: the start page"
+net=(--net)
+[[ -z $(ip route show default 2>/dev/null) ]] || net=()
+timeout --kill-after=10 60 unshare "${userns[@]}" "${net[@]}" --mount --pid --fork --mount-proc --kill-child -- \
+  "$tests/in_namespace.sh" online "$app" "$shots" || status=1
+
+echo "screenshots: $shots"
+exit "$status"

@@ -1,0 +1,188 @@
+// Helpers for driving the real application as a user does: a WebDriver
+// session on the automation build, the pages' controls, the file dialogs and
+// drags from another application (xdotool, xclip), and screenshots.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { Capabilities, By, WebDriver } from 'selenium-webdriver';
+import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
+
+/** Returns the environment variable `name`; throws when it is unset or empty. */
+export const env = (name) => {
+  const v = process.env[name];
+  if (!v) throw new Error(`${name} is not set`);
+  return v;
+};
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const xdotool = (...args) => execFileSync('xdotool', args, { timeout: 15000 }).toString().trim();
+
+/** Polls `check` until it returns a truthy value (returned) or `ms` pass (throws naming `what`). */
+export async function waitFor(what, check, ms = 10000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+/**
+ * Starts WebKitWebDriver on `port` and a session on the application binary `app`
+ * (the automation build, or a wrapper that runs it). Returns { driver, quit }.
+ */
+export async function startApp(app, port) {
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
+  const url = `http://127.0.0.1:${port}`;
+  let driver;
+  const quit = async () => {
+    if (driver) await driver.quit().catch(() => {});
+    driverProcess.kill();
+  };
+  try {
+    await waitFor('WebKitWebDriver', async () => {
+      try { return (await fetch(`${url}/status`)).ok; } catch { return false; }
+    });
+    driver = await WebDriver.createSession(new Executor(new HttpClient(url)),
+      new Capabilities({ 'webkitgtk:browserOptions': { binary: app, args: ['--automation'] } }));
+    await driver.manage().setTimeouts({ pageLoad: 5000, script: 60000 });
+    await waitFor('the entry page', async () =>
+      (await driver.executeScript('return document.readyState')) === 'complete');
+  } catch (e) {
+    await quit();
+    throw e;
+  }
+  return { driver, quit };
+}
+
+/** Saves a picture of the whole virtual screen as SHOT_DIR/`name`.png (nothing when SHOT_DIR is unset). */
+export function screenshot(name) {
+  const dir = process.env.KESTRUNE_SHOT_DIR;
+  if (!dir) return;
+  mkdirSync(dir, { recursive: true });
+  execFileSync('import', ['-window', 'root', join(dir, `${name}.png`)], { timeout: 15000 });
+}
+
+/** Waits until the page's route is `path` ('/', '/shard1', …, '/success'). */
+export function waitForRoute(driver, path, ms = 15000) {
+  return waitFor(`the page ${path}`, async () => (await driver.executeScript('return location.pathname')) === path, ms);
+}
+
+/** Returns the one visible button whose text is `text`. */
+export async function button(driver, text) {
+  const found = await driver.findElements(By.xpath(`//button[normalize-space(.)='${text}']`));
+  if (found.length !== 1) throw new Error(`expected one button "${text}", found ${found.length}`);
+  return found[0];
+}
+
+/** Returns the text of step 4's error line, or '' when the page shows none. */
+export const errorLine = (driver) => textOf(driver, '.error-message');
+
+/** Returns the text content of the first element matching `css`, or '' when there is none. */
+export function textOf(driver, css) {
+  return driver.executeScript(`return document.querySelector(arguments[0])?.textContent ?? ''`, css);
+}
+
+/** Waits until the page does some work and then settles: no overlay, no "处理中..." button. */
+export async function waitForIdle(driver, ms = 30000) {
+  await sleep(300);
+  await waitFor('the recovery to end', async () => (await driver.findElements(By.css('.loading-overlay'))).length === 0, ms);
+}
+
+/**
+ * From the start page, types the three mnemonics (one per step, pressing
+ * 下一步 each time) and stops on step 4. `shot` names the screenshots, or is
+ * null for none. The mnemonics never reach an error message.
+ */
+export async function enterMnemonics(driver, mnemonics, shot) {
+  await waitForRoute(driver, '/');
+  if (shot) screenshot(`${shot}-welcome`);
+  await (await button(driver, '开始恢复')).click();
+  for (let step = 1; step <= 3; step++) {
+    await waitForRoute(driver, `/shard${step}`);
+    const area = await driver.findElement(By.id('mnemonic'));
+    await area.sendKeys(mnemonics[step - 1]);
+    const next = await button(driver, '下一步');
+    await waitFor(`the mnemonic of step ${step} to be accepted`, () => next.isEnabled());
+    if (shot) screenshot(`${shot}-shard${step}`);
+    await next.click();
+  }
+  await waitForRoute(driver, '/shard4');
+}
+
+// Waits for the dialog titled `title`, focuses it and presses `keys`; takes
+// the screenshot `shot` (if any) before the last key.
+async function answerDialog(title, keys, shot = null) {
+  const id = await waitFor(`dialog "${title}"`, () => {
+    try {
+      return xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n')[0];
+    } catch {
+      return '';
+    }
+  });
+  await sleep(500); // let the chooser settle its initial focus
+  xdotool('windowfocus', '--sync', id);
+  for (const [i, k] of keys.entries()) {
+    if (shot && i === keys.length - 1) screenshot(shot);
+    xdotool('key', '--clearmodifiers', k);
+    await sleep(150);
+  }
+}
+
+/** Closes the file dialog titled `title` with Escape. */
+export const cancelDialog = (title) => answerDialog(title, ['Escape']);
+
+/**
+ * Picks `path` in the file dialog titled `title`: the path goes through the
+ * clipboard into the location field (typing it races with the chooser's
+ * completion). `shot` names a screenshot of the open dialog, or is null.
+ */
+export async function chooseInDialog(title, path, shot = null) {
+  const clip = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-i'], { stdio: ['pipe', 'ignore', 'ignore'] });
+  clip.stdin.end(path);
+  await sleep(200);
+  try {
+    await answerDialog(title, ['ctrl+l', 'ctrl+a', 'ctrl+v', 'Return'], shot);
+  } finally {
+    await sleep(300);
+    clip.kill();
+  }
+}
+
+/**
+ * Drags `file` from a helper window (the program `dragSource`, offering it as
+ * a file manager does) onto the application window at (x, y).
+ */
+export async function dragFileOnto(dragSource, file, x, y) {
+  const helper = spawn(dragSource, [file, '900', '100'], { stdio: 'ignore' });
+  try {
+    await waitFor('drag source window', () => {
+      try { return xdotool('search', '--onlyvisible', '--name', '^kestrune-drag-source$'); } catch { return ''; }
+    });
+    await sleep(300);
+    xdotool('mousemove', '960', '160');
+    await sleep(150);
+    xdotool('mousedown', '1');
+    await sleep(150);
+    // Several steps: the drag starts after a threshold, and the target needs motion.
+    for (const [mx, my] of [[950, 165], [930, 170], [880, 200], [700, 260], [x + 40, y - 20], [x + 5, y], [x, y]]) {
+      xdotool('mousemove', String(mx), String(my));
+      await sleep(150);
+    }
+    xdotool('mouseup', '1');
+    await sleep(1000);
+  } finally {
+    helper.kill();
+  }
+}
+
+/** Returns the centre of `element` in screen coordinates. */
+export async function centreOf(driver, element) {
+  const id = xdotool('search', '--onlyvisible', '--name', '^Kestrune 离线恢复工具$').split('\n')[0];
+  const geometry = Object.fromEntries(xdotool('getwindowgeometry', '--shell', id).split('\n').map((l) => l.split('=')));
+  const [x, y] = await driver.executeScript(
+    `const r = arguments[0].getBoundingClientRect();
+     return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`, element);
+  return [x + Number(geometry.X), y + Number(geometry.Y)];
+}

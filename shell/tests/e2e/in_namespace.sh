@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The end-to-end test's inside: runs as the first process of fresh mount and
+# process namespaces (see scripts/test-e2e.sh), so /tmp is private and every
+# process started here ends with it.
+# Usage: in_namespace.sh offline APP DRAG_SOURCE FIXTURES SHOT_DIR
+#        in_namespace.sh online APP SHOT_DIR
+# offline (in its own network namespace, loopback only): the whole recovery
+# under strace with fresh empty user folders, then the figures (network
+# connections, stray files), then step 4's other paths.
+# online: the start page while the system has a default route; in a network
+# namespace without one, a dummy interface provides it (nothing is sent).
+set -euo pipefail
+phase=$1 app=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+work=$(mktemp -d)
+
+# Fresh, empty user folders: everything the application could write to.
+user_env() {
+  local base=$1
+  export HOME=$base/home XDG_CONFIG_HOME=$base/config XDG_DATA_HOME=$base/data
+  export XDG_CACHE_HOME=$base/cache XDG_STATE_HOME=$base/state XDG_RUNTIME_DIR=$base/runtime
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  user_dirs=("$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR")
+}
+
+start_xvfb() {
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
+  exec 3>&-
+  export DISPLAY=":$(cat "$work/display")"
+  export NO_AT_BRIDGE=1
+}
+
+run_tests() {
+  dbus-run-session -- node --test --test-reporter=spec "$@"
+}
+
+status=0
+case $phase in
+offline)
+  drag_source=$3 fixtures=$4
+  export KESTRUNE_SHOT_DIR=$5
+  ip link set lo up
+  start_xvfb
+
+  # The recovery, traced: every network system call of the application and
+  # the web processes it starts.
+  trace=$work/network.trace
+  cat >"$work/traced-app" <<WRAP
+#!/bin/sh
+# The WebDriver session reaches the window through this loopback address.
+printf '%s\n' "\$WEBKIT_INSPECTOR_SERVER" >"$work/automation-address"
+exec strace -f -qq -s 0 -e signal=none -e trace=network -o "$trace" "$app" "\$@"
+WRAP
+  chmod +x "$work/traced-app"
+  saved=$work/user/home/recovered-keys.csv
+  (
+    user_env "$work/user"
+    KESTRUNE_APP=$work/traced-app KESTRUNE_FIXTURE=$fixtures/public-1 KESTRUNE_SAVE_TO=$saved \
+      run_tests "$here/recovery_test.mjs"
+  ) || status=1
+  sleep 1
+  "$here/network_figures.sh" "$trace" "$(cat "$work/automation-address" 2>/dev/null)" || status=1
+  user_env "$work/user"  # only to name the folders
+  stray=$(find "${user_dirs[@]}" ! -type d ! -path "$saved" | sort)
+  echo "stray files: $(grep -c . <<<"$stray" || true)"
+  if [[ -n $stray ]]; then
+    sed 's/^/  /' <<<"$stray"
+    status=1
+  fi
+
+  # Step 4's other paths, in a second window.
+  (
+    user_env "$work/steps-user"
+    mkdir -p "$work/files"
+    KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures KESTRUNE_DRAG_SOURCE=$drag_source KESTRUNE_WORK=$work/files \
+      run_tests "$here/steps_test.mjs"
+  ) || status=1
+  ;;
+online)
+  export KESTRUNE_SHOT_DIR=$3
+  if [[ -z $(ip route show default) ]]; then
+    # Only a route is needed for the system to report a connection.
+    ip link set lo up
+    ip link add d0 type dummy
+    ip link set d0 up
+    ip addr add 10.99.0.1/24 dev d0
+    ip route add default dev d0
+  fi
+  start_xvfb
+  (
+    user_env "$work/user"
+    KESTRUNE_APP=$app run_tests "$here/online_test.mjs"
+  ) || status=1
+  ;;
+*)
+  echo "unknown phase $phase" >&2
+  exit 2
+  ;;
+esac
+exit "$status"
