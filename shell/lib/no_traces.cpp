@@ -15,9 +15,13 @@ void KeepRecentFilesInMemory(GtkRecentManager*) {}
 
 }  // namespace
 
-void KeepDriverCachesOff() {
+void KeepCachesAndSettingsInMemory() {
   // Mesa creates its cache even when nothing is drawn with the GPU.
   g_setenv("MESA_SHADER_CACHE_DISABLE", "true", TRUE);
+  // Every settings object of this process and of the web view's processes
+  // (they inherit the environment) lives in memory: the desktop's settings
+  // store would otherwise create its files under the user's folders.
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
 }
 
 void KeepToolkitStateInMemory() {

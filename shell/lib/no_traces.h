@@ -4,9 +4,10 @@
 
 namespace kestrune::shell {
 
-// Turns off the graphics driver's shader cache for this process and the web
-// view's helper processes. Call first in main, before any thread exists.
-void KeepDriverCachesOff();
+// Turns off the graphics driver's shader cache and puts every settings object
+// in memory, for this process and the web view's helper processes. Call
+// first in main, before any thread exists.
+void KeepCachesAndSettingsInMemory();
 
 // Keeps the file choosers' settings and list of recent files in memory.
 // Call after GTK is initialised, on the main thread, before any dialog; the

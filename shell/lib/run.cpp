@@ -35,7 +35,7 @@ void DisableCoreDumps() {
 
 int run(int argc, char** argv) {
   DisableCoreDumps();
-  KeepDriverCachesOff();
+  KeepCachesAndSettingsInMemory();
   const LaunchOptions options = ReadLaunchOptions(argc, argv);
 
   // The static context: configuration and the embedded resources, built on

@@ -36,7 +36,21 @@ start_xvfb() {
 }
 
 run_tests() {
-  dbus-run-session -- node --test --test-reporter=spec "$@"
+  dbus-run-session -- node --test "$@"
+}
+
+# A desktop session has its accessibility bus running before any application
+# starts; the bus's own launcher leaves its settings-store marker in the
+# runtime folder. Start it the same way here, then note what the session made,
+# so only what the application adds is counted.
+run_tests_in_desktop_session() {
+  local before=$1
+  shift
+  dbus-run-session -- bash -c '
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 || true
+    sleep 0.5
+    find "${@:2}" ! -type d | sort >"$1"
+    exec node --test "$TEST_FILE"' _ "$before" "${user_dirs[@]}"
 }
 
 status=0
@@ -61,12 +75,13 @@ WRAP
   (
     user_env "$work/user"
     KESTRUNE_APP=$work/traced-app KESTRUNE_FIXTURE=$fixtures/public-1 KESTRUNE_SAVE_TO=$saved \
-      run_tests "$here/recovery_test.mjs"
+      TEST_FILE=$here/recovery_test.mjs run_tests_in_desktop_session "$work/session-files"
   ) || status=1
   sleep 1
   "$here/network_figures.sh" "$trace" "$(cat "$work/automation-address" 2>/dev/null)" || status=1
   user_env "$work/user"  # only to name the folders
-  stray=$(find "${user_dirs[@]}" ! -type d ! -path "$saved" | sort)
+  stray=$(find "${user_dirs[@]}" ! -type d ! -path "$saved" | sort | comm -23 - "$work/session-files")
+  echo "files the desktop session made before the application started: $(grep -c . "$work/session-files" || true)"
   echo "stray files: $(grep -c . <<<"$stray" || true)"
   if [[ -n $stray ]]; then
     sed 's/^/  /' <<<"$stray"
