@@ -44,8 +44,33 @@ Case ReadCase(const std::filesystem::path& dir) {
   return c;
 }
 
+std::vector<Case> FailingVariants(const Case& c) {
+  static constexpr const char* kLastRecords[][2] = {
+      {"address-mismatch", "x,,,evm,0x0000000000000000000000000000000000000000,main/1/0\n"},
+      {"unsupported-chain", "x,,,btc,bc1qx,main/1/0\n"},
+      {"hardened-index", "x,,,solana,x,main/1/2147483648\n"},
+  };
+  std::vector<Case> out;
+  for (const auto& [name, record] : kLastRecords) {
+    Case v;
+    v.name = c.name + "+" + name;
+    v.shares = c.shares;
+    v.wallet = c.wallet + record;
+    v.failureOnly = true;
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
 std::string CheckEnvelope(const Case& c, const char* env) {
   if (env == nullptr) return "no envelope";
+  if (c.failureOnly) {
+    // The failure of the last record, not of the file or the mnemonics.
+    const std::string_view e = env;
+    const bool recordFailed = e.starts_with(R"({"data":"","log_msg":"recover address )") ||
+                              e.starts_with(R"({"data":"","log_msg":"unsupported chainID:)");
+    return recordFailed && e.ends_with(R"(,"ok":false})") ? "" : "not the last record's failure";
+  }
   if (c.logMsgPrefix.empty()) return c.expected == env ? "" : "envelope differs";
   const auto got = nlohmann::json::parse(env, nullptr, false);
   const auto want = nlohmann::json::parse(c.expected, nullptr, false);

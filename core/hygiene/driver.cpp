@@ -3,7 +3,8 @@
 // names only, never a secret or an envelope.
 //
 //   kestrune_hygiene_driver run CASE_DIR...
-//     Reads every case first, hands the known secrets to the allocator shim
+//     Reads every case first (a case with known secrets brings its failing
+//     variants, see cases.h), hands the known secrets to the allocator shim
 //     when it is preloaded, then writes "kestrune-hygiene: core begin" to
 //     /dev/null, runs Recover (and Version) on each case, writes
 //     "kestrune-hygiene: core end", and only then checks, wipes and frees the
@@ -44,11 +45,14 @@ void Marker(int fd, std::string_view text) {
 
 int Run(const std::vector<std::string>& dirs) {
   std::vector<Case> cases;
-  cases.reserve(dirs.size());
+  cases.reserve(4 * dirs.size());
   std::vector<Secret> secrets;
   for (const std::string& dir : dirs) {
     cases.push_back(ReadCase(dir));
-    for (Secret& s : FixtureSecrets(dir, cases.back())) secrets.push_back(std::move(s));
+    auto known = FixtureSecrets(dir, cases.back());
+    if (known.empty()) continue;
+    for (Secret& s : known) secrets.push_back(std::move(s));
+    for (Case& v : FailingVariants(cases.back())) cases.push_back(std::move(v));
   }
   int watched = 0;
   const bool shim = WatchAndWipe(secrets, &watched);
