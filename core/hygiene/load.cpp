@@ -26,19 +26,29 @@ std::size_t PeakRss() {
   return static_cast<std::size_t>(u.ru_maxrss) * 1024;
 }
 
+// The process's processor time so far (user and system), in seconds.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct Answer {
   char* envelope;
-  double seconds;
+  double seconds, cpuSeconds;
   std::size_t peakBefore, peakAfter;
 };
 
 Answer TimedRecover(const Case& base, const std::string& wallet) {
   Answer a{};
   a.peakBefore = PeakRss();
+  const double cpu0 = CpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   a.envelope = Recover(base.shares[0].c_str(), base.shares[1].c_str(), base.shares[2].c_str(),
                        wallet.c_str());
   a.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  a.cpuSeconds = CpuSeconds() - cpu0;
   a.peakAfter = PeakRss();
   return a;
 }
@@ -50,11 +60,13 @@ bool ReportMemory(const char* what, const Answer& a, std::size_t inputBytes) {
   const std::size_t envelope = a.envelope == nullptr ? 0 : std::strlen(a.envelope);
   const double goal = 4.0 * static_cast<double>(envelope) + 50.0 * kMiB;
   const double growth = static_cast<double>(a.peakAfter - a.peakBefore);
+  std::printf("load %s: input %.1f MB, envelope %.1f MB, %.2f s (processor %.2f s)\n", what,
+              static_cast<double>(inputBytes) / kMiB, static_cast<double>(envelope) / kMiB,
+              a.seconds, a.cpuSeconds);
   std::printf(
-      "load %s: input %.1f MB, envelope %.1f MB, %.2f s; peak RSS %.1f MB (%.1f MB before the "
-      "call), growth during Recover %.1f MB, goal 4 x envelope + 50 MB = %.1f MB: %s\n",
-      what, static_cast<double>(inputBytes) / kMiB, static_cast<double>(envelope) / kMiB, a.seconds,
-      static_cast<double>(a.peakAfter) / kMiB, static_cast<double>(a.peakBefore) / kMiB,
+      "load %s: peak RSS %.1f MB (%.1f MB before the call), growth during Recover %.1f MB, "
+      "goal 4 x envelope + 50 MB = %.1f MB: %s\n",
+      what, static_cast<double>(a.peakAfter) / kMiB, static_cast<double>(a.peakBefore) / kMiB,
       growth / kMiB, goal / kMiB, growth <= goal ? "within" : "MISSED");
   return growth <= goal;
 }
