@@ -19,13 +19,25 @@ CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
   -DKESTRUNE_BUILD_APP=OFF -DKESTRUNE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j 2 --target kestrune_fuzz_targets
 bin_dir=$build_dir/fuzz-bin
-# The sanitizers must really be in: a binary without the ASan runtime would
-# find nothing.
+# The sanitizers and the coverage feedback must really be in: in the core's
+# code (calls into ASan, UBSan and the coverage counters) and in every
+# target (their runtimes linked).
+need_symbols() {
+  local what=$1 file=$2 syms
+  shift 2
+  syms=$(nm "$file" 2>/dev/null)
+  for s in "$@"; do
+    if ! grep -q -- "$s" <<<"$syms"; then
+      echo "FAIL: $file lacks $s: built without $what" >&2
+      exit 1
+    fi
+  done
+}
+need_symbols "instrumentation" "$build_dir/core/libkestrune_core_internal.a" \
+  "U __asan_report_load" "U __ubsan_handle" "U __sanitizer_cov_8bit_counters_init"
 for t in "$bin_dir"/*; do
-  if ! nm "$t" | grep -q __asan_report_load || ! nm "$t" | grep -q __ubsan_handle; then
-    echo "FAIL: $t is built without AddressSanitizer or UBSan" >&2
-    exit 1
-  fi
+  need_symbols "the sanitizer runtimes" "$t" "T __asan_report_load8" "T __ubsan_handle" \
+    "T LLVMFuzzerTestOneInput"
 done
 
 work=$(mktemp -d)
@@ -89,8 +101,13 @@ for line in "${targets[@]}"; do
     "$( ((rc == 0)) && echo ok || echo FAILED)"
   if ((rc != 0)) || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log"; then
     failed=1
-    echo "---- $name (exit $rc): last lines of its log"
-    grep -vE '^#[0-9]+.*(NEW|REDUCE|pulse)' "$log" | tail -40
+    echo "---- $name (exit $rc): its report"
+    # From the first report line to the sanitizer's summary, else the log's end.
+    if grep -qE 'ERROR: |runtime error:' "$log"; then
+      sed -n '/ERROR: \|runtime error:/,/^SUMMARY:/p' "$log" | head -60
+    else
+      grep -vE '^#[0-9]+.*(NEW|REDUCE|pulse)' "$log" | tail -30
+    fi
     for a in "$work/artifacts/$name"/*; do
       [[ -e $a ]] || continue
       saved=$build_dir/artifacts/$name
