@@ -46,6 +46,9 @@ texts=$(figure "$work/shim.log" "secret texts left in freed blocks")
 echo "secrets left in freed blocks: ${left:-?} (goal 0)"
 echo "secret texts left in freed blocks: ${texts:-?} (goal 0)"
 ((rc == 0)) || missed+=("an envelope under the shim")
+if [[ $left != 0 || $texts != 0 ]]; then
+  echo "(where: KESTRUNE_SHIM_BACKTRACE=1 LD_PRELOAD=$shim $driver run ${cases[*]:0:3})"
+fi
 [[ $left == 0 ]] || missed+=("secrets left in freed blocks")
 [[ $texts == 0 ]] || missed+=("secret texts left in freed blocks")
 

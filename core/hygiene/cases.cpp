@@ -36,9 +36,9 @@ Case ReadCase(const std::filesystem::path& dir) {
   c.wallet = ReadFile(dir / "wallet.csv");
   c.expected = ReadFile(dir / "expected-envelope.json");
   if (std::filesystem::exists(dir / "case.json")) {
-    const auto spec = nlohmann::json::parse(ReadFile(dir / "case.json"));
-    if (spec.value("compare", "exact") == "prefix-only") {
-      c.logMsgPrefix = spec.at("log_msg_prefix").get<std::string>();
+    const auto about = nlohmann::json::parse(ReadFile(dir / "case.json"));
+    if (about.value("compare", "exact") == "prefix-only") {
+      c.logMsgPrefix = about.at("log_msg_prefix").get<std::string>();
     }
   }
   return c;

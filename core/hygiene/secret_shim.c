@@ -1,7 +1,8 @@
 /* An allocator shim, preloaded (LD_PRELOAD) into the hygiene driver: every
  * block released through free or realloc is searched for the secrets the
  * driver registered, before glibc gets it back. At exit it reports how many
- * released blocks still held a secret.
+ * released blocks still held a secret. With KESTRUNE_SHIM_BACKTRACE=1 in the
+ * environment it also prints where each such block was released.
  *
  * It never allocates: patterns live in static storage, glibc's own
  * __libc_free/__libc_malloc do the real work (no dlsym, which may allocate),
