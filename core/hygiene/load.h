@@ -1,0 +1,24 @@
+// Load checks: a large wallet data file and a large text of junk through
+// Recover, with the peak memory of the process beside its goal.
+#pragma once
+
+#include <cstddef>
+
+#include "cases.h"
+
+namespace kestrune::hygiene {
+
+// Runs Recover on a wallet made of base's header and its records repeated
+// until it holds `records` records (a multiple of base's count; base must be
+// a successful case whose header is one line). Checks that the answer is
+// exactly base's recovered file with its rows repeated as often. Prints the
+// figures; returns true when the answer is right and the memory goal holds.
+bool RecordsLoad(const Case& base, std::size_t records);
+
+// Runs Recover with base's mnemonics on `megabytes` MB of pseudo-random bytes
+// (no NUL). Checks that the answer is the wallet data file's reading error.
+// Prints the figures; returns true when the answer is right and the memory
+// goal holds.
+bool JunkLoad(const Case& base, std::size_t megabytes);
+
+}  // namespace kestrune::hygiene

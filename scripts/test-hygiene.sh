@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The core's memory and system-call hygiene, each check ending in a figure:
+#   1. secrets left in freed blocks: the fixtures through Recover under an
+#      allocator shim that searches every released block (goal 0);
+#   2. stray system calls: the fixtures through Recover under strace -f; no
+#      file, socket or process call between the driver's markers (goal 0);
+#   3. valgrind memcheck on the fixtures: no errors, no leaks;
+#   4. load: a 100,000-record wallet and 50 MB of junk through Recover: the
+#      right answer, and the memory the call adds within 4 x envelope + 50 MB.
+# Usage: scripts/test-hygiene.sh [BUILD_DIR]   (default build/ci; a build
+# folder configured by scripts/test.sh, without the sanitizers)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build/ci}
+if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+  echo "FAIL: $build_dir is no configured build folder (run scripts/test.sh first)" >&2
+  exit 1
+fi
+cmake --build "$build_dir" -j 2 --target kestrune_hygiene_driver kestrune_secret_shim
+build_dir=$(cd "$build_dir" && pwd)
+driver=$build_dir/core/hygiene/kestrune_hygiene_driver
+shim=$build_dir/core/hygiene/libkestrune_secret_shim.so
+fx=core/testdata/fixtures
+cases=("$fx"/public-1 "$fx"/public-2 "$fx"/public-3 "$fx"/negative/*/)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+missed=()
+
+# Returns the number after "LABEL: " in a log, or nothing.
+figure() { sed -n "s/^$2: \([0-9][0-9]*\).*/\1/p" "$1" | tail -1; }
+
+echo "== Secrets in released memory (allocator shim)"
+# The canary proves the shim sees released blocks: 2 blocks with a value, 1
+# with a text, released unwiped on purpose.
+LD_PRELOAD=$shim "$driver" canary >"$work/canary.log" 2>&1 || true
+if [[ $(figure "$work/canary.log" "secrets left in freed blocks") != 2 ||
+  $(figure "$work/canary.log" "secret texts left in freed blocks") != 1 ]]; then
+  cat "$work/canary.log"
+  missed+=("the shim's canary was not found")
+fi
+rc=0
+LD_PRELOAD=$shim "$driver" run "${cases[@]}" >"$work/shim.log" 2>&1 || rc=$?
+grep -vE '^(secrets left|secret texts left)' "$work/shim.log" || true
+left=$(figure "$work/shim.log" "secrets left in freed blocks")
+texts=$(figure "$work/shim.log" "secret texts left in freed blocks")
+echo "secrets left in freed blocks: ${left:-?} (goal 0)"
+echo "secret texts left in freed blocks: ${texts:-?} (goal 0)"
+((rc == 0)) || missed+=("an envelope under the shim")
+if [[ $left != 0 || $texts != 0 ]]; then
+  echo "(where: KESTRUNE_SHIM_BACKTRACE=1 LD_PRELOAD=$shim $driver run ${cases[*]:0:3})"
+fi
+[[ $left == 0 ]] || missed+=("secrets left in freed blocks")
+[[ $texts == 0 ]] || missed+=("secret texts left in freed blocks")
+
+echo "== System calls inside Recover (strace -f)"
+rc=0
+strace -f -qq -s 96 -o "$work/strace.log" "$driver" run "${cases[@]}" >"$work/strace-run.log" 2>&1 ||
+  rc=$?
+cat "$work/strace-run.log"
+((rc == 0)) || missed+=("an envelope under strace")
+# Between the markers only memory, clock, random and signal-mask calls are
+# expected, and writes of diagnostic lines to standard output or error. An
+# open of a shared library (and the calls on its descriptor) would be the
+# process's own loading; everything else is stray. Stray calls are shown by
+# name only, since their arguments could hold data.
+awk '
+  BEGIN {
+    split("brk mmap munmap mremap madvise mprotect futex getrandom clock_gettime " \
+          "gettimeofday rt_sigprocmask rt_sigaction sched_yield getpid gettid", a)
+    for (i in a) allowed[a[i]] = 1
+  }
+  /"kestrune-hygiene: core begin/ { inside = 1; begun = 1; next }
+  /"kestrune-hygiene: core end/ { inside = 0; ended = 1; next }
+  !inside { next }
+  {
+    line = $0
+    sub(/^[0-9]+ +/, "", line)
+    if (line ~ /^(\+\+\+|---)/) next  # exit and signal notes
+    name = line
+    sub(/\(.*/, "", name)
+    total++
+    count[name]++
+    fd = line
+    sub(/^[a-z0-9_]+\(/, "", fd)
+    sub(/[^0-9].*/, "", fd)
+    if (name in allowed) next
+    if ((name == "write" || name == "writev") && (fd == "1" || fd == "2")) next
+    if ((name == "openat" || name == "open") && line ~ /\.so(\.[0-9]+)*"/) {
+      libraries++
+      ret = line
+      sub(/.*= /, "", ret)
+      if (ret ~ /^[0-9]+$/) libfd[ret] = 1
+      next
+    }
+    if (fd in libfd && name ~ /^(read|pread64|fstat|newfstatat|close)$/) {
+      if (name == "close") delete libfd[fd]
+      next
+    }
+    stray++
+    strayname[name]++
+  }
+  END {
+    if (!begun || !ended) { print "strace: the driver markers were not seen"; exit 1 }
+    kinds = ""
+    for (n in count) kinds = kinds (kinds == "" ? "" : ", ") n " " count[n]
+    printf "system calls inside Recover: %d (%s)\n", total, kinds == "" ? "none" : kinds
+    printf "shared libraries opened inside Recover: %d\n", libraries
+    for (n in strayname) printf "  stray: %s x %d\n", n, strayname[n]
+    printf "stray syscalls: %d (goal 0)\n", stray
+  }
+' "$work/strace.log" | tee "$work/strace-figures.log" || missed+=("the strace markers")
+[[ $(figure "$work/strace-figures.log" "stray syscalls") == 0 ]] || missed+=("stray syscalls")
+
+echo "== Valgrind memcheck"
+rc=0
+valgrind --error-exitcode=3 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+  --show-leak-kinds=definite,indirect --log-file="$work/valgrind.log" \
+  "$driver" run "${cases[@]}" || rc=$?
+errors=$(sed -n 's/.*ERROR SUMMARY: \([0-9]*\) errors.*/\1/p' "$work/valgrind.log" | tail -1)
+# A leak kind from the summary; valgrind leaves the summary out when nothing
+# at all is in use at exit.
+leak() {
+  local v
+  v=$(sed -n "s/.*$1: \([0-9,]*\) bytes in \([0-9,]*\) blocks.*/\1 bytes in \2 blocks/p" \
+    "$work/valgrind.log" | tail -1)
+  echo "${v:-0 bytes in 0 blocks}"
+}
+echo "valgrind: ${errors:-?} errors; definitely lost: $(leak 'definitely lost');" \
+  "indirectly lost: $(leak 'indirectly lost'); still reachable: $(leak 'still reachable')" \
+  "(goal: 0 errors, nothing lost)"
+if ((rc != 0)) || [[ $errors != 0 ]]; then
+  cat "$work/valgrind.log"
+  missed+=("valgrind memcheck")
+fi
+
+echo "== Load"
+"$driver" load records 100000 "$fx/public-1" || missed+=("load: 100,000 records")
+"$driver" load junk 50 "$fx/public-1" || missed+=("load: 50 MB of junk")
+
+if ((${#missed[@]})); then
+  printf 'FAIL: goal missed: %s\n' "${missed[@]}" >&2
+  exit 1
+fi
+echo "== Hygiene: every goal met"
