@@ -13,7 +13,15 @@ set -euo pipefail
 phase=$1 app=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-mount -t tmpfs -o mode=1777 tmpfs /tmp
+# A private /tmp for the session; when the checkout or the build lives under
+# /tmp itself (CI may clone there), hiding it would hide the test, so the
+# session's temporary files go to a folder of their own instead.
+if [[ $(cd "$(dirname "$0")" && pwd) == /tmp/* || $(realpath "$2") == /tmp/* ]]; then
+  TMPDIR=$(mktemp -d /tmp/kestrune-session.XXXXXX)
+  export TMPDIR
+else
+  mount -t tmpfs -o mode=1777 tmpfs /tmp
+fi
 work=$(mktemp -d)
 
 # Fresh, empty user folders: everything the application could write to.

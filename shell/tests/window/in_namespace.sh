@@ -9,7 +9,15 @@ app=$1 drag_source=$2 shot_dir=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
 ip link set lo up
-mount -t tmpfs -o mode=1777 tmpfs /tmp
+# A private /tmp for the session; when the checkout or the build lives under
+# /tmp itself (CI may clone there), hiding it would hide the test, so the
+# session's temporary files go to a folder of their own instead.
+if [[ $(cd "$(dirname "$0")" && pwd) == /tmp/* || $(realpath "$2") == /tmp/* ]]; then
+  TMPDIR=$(mktemp -d /tmp/kestrune-session.XXXXXX)
+  export TMPDIR
+else
+  mount -t tmpfs -o mode=1777 tmpfs /tmp
+fi
 
 work=$(mktemp -d)
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
