@@ -6,27 +6,13 @@
 #include "crypto/ed25519.h"
 #include "crypto/hash.h"
 #include "crypto/secp256k1.h"
+#include "keys_test_util.h"
 
 namespace kestrune::crypto {
 namespace {
 
-std::string Hex(std::span<const std::uint8_t> b) {
-  static constexpr char k[] = "0123456789abcdef";
-  std::string s;
-  for (auto c : b) {
-    s.push_back(k[c >> 4]);
-    s.push_back(k[c & 15]);
-  }
-  return s;
-}
-
-std::vector<std::uint8_t> Unhex(const std::string& h) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < h.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
-  }
-  return out;
-}
+using testing::Hex;
+using testing::Unhex;
 
 Bytes Str(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "util/utf8.h"
+
 namespace kestrune::shell {
 namespace {
 
@@ -47,28 +49,6 @@ Decoded DecodeAt(std::string_view s, std::size_t i) {
   return {need, true, cp};
 }
 
-bool IsWhiteSpace(char32_t cp) {
-  switch (cp) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return cp >= 0x2000 && cp <= 0x200A;
-  }
-}
-
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -100,7 +80,7 @@ bool IsBlank(std::string_view text) {
   // text non-blank, so one forward scan is enough.
   for (std::size_t i = 0; i < text.size();) {
     const Decoded d = DecodeAt(text, i);
-    if (!d.valid || !IsWhiteSpace(d.cp)) return false;
+    if (!d.valid || !IsUnicodeWhiteSpace(d.cp)) return false;
     i += d.length;
   }
   return true;
