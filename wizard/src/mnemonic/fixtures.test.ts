@@ -1,7 +1,7 @@
 // The recovery fixtures' mnemonics: the page must pass every mnemonic the core
 // accepts (24 words), and refuse the ones the core refuses.
 import { describe, expect, it } from 'vitest';
-import { CHECKSUM_MESSAGE, checkMnemonic } from './validate';
+import { CHECKSUM_MESSAGE, checkMnemonic, splitWords } from './validate';
 
 const ROOT = '../../../core/testdata/fixtures/';
 const shares = import.meta.glob<string>('../../../core/testdata/fixtures/**/shares.txt', {
@@ -39,7 +39,7 @@ describe('fixture mnemonics', () => {
 
   it.each(cases.filter((c) => !c.logMsg.startsWith(BIP39_FAILURE)))('$folder: what the core accepts passes', ({ lines }) => {
     for (const line of lines) {
-      const expected = line.trim().split(/\s+/u).length === 24 ? { valid: true, message: '' } : { valid: false, message: COUNT };
+      const expected = splitWords(line).length === 24 ? { valid: true, message: '' } : { valid: false, message: COUNT };
       expect(checkMnemonic(line, 1, [])).toEqual(expected);
     }
   });

@@ -21,8 +21,8 @@ const NEXT_ROUTES: Record<MnemonicStep, string> = { 1: '/shard2', 2: '/shard3', 
  * Mnemonic step `step` (1 to 3): checks the text while it is typed, points at
  * unknown words with the list words probably meant, offers to lower-case a text
  * written with capitals, and stores the text, exactly as it stands, when Next is
- * pressed. Render with a per-step key so that each
- * step starts from its own stored value.
+ * pressed. Render with a per-step key so that each step starts from its own
+ * stored value.
  */
 export function MnemonicPage({ step }: { step: MnemonicStep }) {
   const recovery = useRecovery();
@@ -35,7 +35,6 @@ export function MnemonicPage({ step }: { step: MnemonicStep }) {
   const [text, setText] = useState(stored[step - 1]);
   const [message, setMessage] = useState('');
   const check = checkMnemonic(text, step, earlier);
-
   const hints = wordHints(text);
 
   const edit = (next: string) => {
