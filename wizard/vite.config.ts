@@ -2,7 +2,7 @@
 import { defineConfig } from 'vite';
 
 // JSX goes through esbuild's automatic runtime, so no React plugin is needed.
-export default defineConfig({
+export default defineConfig(({ mode }) => ({
   base: '/',
   esbuild: { jsx: 'automatic' },
   build: {
@@ -14,9 +14,12 @@ export default defineConfig({
     assetsInlineLimit: 0,
     rollupOptions: { output: { inlineDynamicImports: true } },
   },
+  // The tests also read the recovery core's fixtures, outside this folder; the
+  // pages themselves are served from this folder only.
+  server: mode === 'test' ? { fs: { allow: ['.', '../core/testdata/fixtures'] } } : {},
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/test/setup.ts'],
   },
-});
+}));

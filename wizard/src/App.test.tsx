@@ -7,7 +7,7 @@ import { sampleWords } from './test/renderWizard';
 describe('the whole wizard', () => {
   it('carries the three mnemonics as typed and the chosen file into the recovery, then saves', async () => {
     window.history.replaceState(null, '', '/');
-    const typed = [` ${sampleWords(1).join(' ')}`, sampleWords(2).join('\t').toUpperCase(), `${sampleWords(3).join('\n')}\n\n`];
+    const typed = [` ${sampleWords(1).join(' ')}`, sampleWords(2).join('\t'), `${sampleWords(3).join('\n')}\n\n`];
     const bridge = installBridge({
       version: () => 'v0.1.3.1',
       select_key_file: () => ({ path: '/media/usb/wallet.csv', content: '\ufeffWallet,Chain\n' }),

@@ -6,7 +6,8 @@
 #        in_namespace.sh online APP SHOT_DIR
 # offline (in its own network namespace, loopback only): the whole recovery
 # under strace with fresh empty user folders, then the figures (network
-# connections, stray files), then step 4's other paths.
+# connections, stray files), then step 4's other paths, then typing mistakes
+# on the mnemonic steps.
 # online: the start page while the system has a default route; in a network
 # namespace without one, a dummy interface provides it (nothing is sent).
 set -euo pipefail
@@ -102,6 +103,12 @@ WRAP
     mkdir -p "$work/files"
     KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures KESTRUNE_DRAG_SOURCE=$drag_source KESTRUNE_WORK=$work/files \
       run_tests "$here/steps_test.mjs"
+  ) || status=1
+
+  # Typing mistakes on the mnemonic steps, in a third window.
+  (
+    user_env "$work/mistakes-user"
+    KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures run_tests "$here/mistakes_test.mjs"
   ) || status=1
   ;;
 online)

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { sampleWords } from '../test/renderWizard';
-import { checkMnemonic, splitWords, type MnemonicStep } from './validate';
+import { CAPITALS_MESSAGE, CHECKSUM_MESSAGE, checkMnemonic, splitWords, type MnemonicStep } from './validate';
 import { ENGLISH_WORDS, EXAMPLE_WORDS } from './wordlist';
 
 const A = sampleWords(0);
@@ -19,7 +19,14 @@ function joinCycling(words: string[], separators: string[]): string {
 }
 
 describe('checkMnemonic', () => {
-  const cases: Array<{ name: string; text: string; step?: MnemonicStep; earlier?: string[]; message: string | null }> = [
+  const cases: Array<{
+    name: string;
+    text: string;
+    step?: MnemonicStep;
+    earlier?: string[];
+    message: string | null;
+    lowerCaseFixes?: true;
+  }> = [
     { name: 'empty text: invalid, no message', text: '', message: '' },
     { name: 'only white space: invalid, no message', text: ' \t\n\u3000 ', message: '' },
     { name: 'one word: count message from the first word on', text: 'abandon', message: COUNT },
@@ -32,7 +39,23 @@ describe('checkMnemonic', () => {
       text: A.map((w, i) => (i === 2 ? 'zz' : i === 5 ? 'QQ' : i === 9 ? 'zz' : w)).join(' '),
       message: '包含无效的助记词: zz, QQ, zz',
     },
-    { name: 'upper and mixed case pass', text: A.map((w, i) => (i % 2 ? w.toUpperCase() : w[0].toUpperCase() + w.slice(1))).join(' '), message: null },
+    {
+      name: 'upper and mixed case list words: capitals message, lower-casing fixes it',
+      text: A.map((w, i) => (i % 2 ? w.toUpperCase() : w[0].toUpperCase() + w.slice(1))).join(' '),
+      message: CAPITALS_MESSAGE,
+      lowerCaseFixes: true,
+    },
+    { name: 'one capital letter is enough', text: withWord(A, 23, A[23].toUpperCase()), message: CAPITALS_MESSAGE, lowerCaseFixes: true },
+    {
+      name: 'capitals are named before a wrong checksum',
+      text: withWord([...A.slice(1), A[0]], 0, A[1].toUpperCase()),
+      message: CAPITALS_MESSAGE,
+      lowerCaseFixes: true,
+    },
+    { name: 'a capital in an unknown word gives the word-list message', text: withWord(A, 3, 'Abandn'), message: '包含无效的助记词: Abandn' },
+    { name: 'two neighbouring words swapped: checksum message', text: withWord(withWord(A, 10, A[11]).split(' '), 11, A[10]), message: CHECKSUM_MESSAGE },
+    { name: 'a list word replaced by another list word: checksum message', text: withWord(A, 4, A[4] === 'ability' ? 'able' : 'ability'), message: CHECKSUM_MESSAGE },
+    { name: 'a wrong last word: checksum message', text: withWord(A, 23, A[23] === 'zoo' ? 'zone' : 'zoo'), message: CHECKSUM_MESSAGE },
     { name: 'runs of spaces, tabs, line breaks and other white space', text: joinCycling(A, ['  ', '\t', '\n', '\r\n', ' \u00a0', '\u3000']), message: null },
     { name: 'leading and trailing white space ignored', text: `\n  ${a} \t\n`, message: null },
     { name: 'a byte order mark is not white space', text: `\ufeff${a}`, message: `包含无效的助记词: \ufeff${A[0]}` },
@@ -45,11 +68,12 @@ describe('checkMnemonic', () => {
     { name: 'step 3 equal to step 1', text: a, step: 3, earlier: [a, b], message: '第三个助记词分片不能与第一个分片相同' },
     { name: 'step 3 equal to step 2', text: b, step: 3, earlier: [a, b], message: '第三个助记词分片不能与第二个分片相同' },
     { name: 'step 3 equal to both: step 1 is compared first', text: a, step: 3, earlier: [a, a], message: '第三个助记词分片不能与第一个分片相同' },
+    { name: 'a repeat in other case is named before the capitals', text: a.toUpperCase(), step: 2, earlier: [a], message: '第二个助记词分片不能与第一个分片相同' },
   ];
 
-  it.each(cases)('$name', ({ text, step = 1, earlier = [], message }) => {
+  it.each(cases)('$name', ({ text, step = 1, earlier = [], message, lowerCaseFixes }) => {
     const check = checkMnemonic(text, step, earlier);
-    expect(check).toEqual({ valid: message === null, message: message ?? '' });
+    expect(check).toEqual({ valid: message === null, message: message ?? '', lowerCaseFixes });
   });
 });
 

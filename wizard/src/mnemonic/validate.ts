@@ -1,5 +1,8 @@
-// Form check of one typed mnemonic: word count, word list, and no repeat of an
-// earlier step. The checksum and meaning are left to the recovery core.
+// Check of one typed mnemonic: word count, word list, no repeat of an earlier
+// step, then what the recovery core would refuse anyway (capitals, a wrong
+// checksum), so that a mistake shows on the page where it was made.
+import { validateMnemonic } from '@scure/bip39';
+import { wordlist } from '@scure/bip39/wordlists/english';
 import { ENGLISH_WORDS } from './wordlist';
 
 export const MNEMONIC_WORD_COUNT = 24;
@@ -29,16 +32,24 @@ const REPEAT_MESSAGES: Record<MnemonicStep, readonly string[]> = {
   3: ['第三个助记词分片不能与第一个分片相同', '第三个助记词分片不能与第二个分片相同'],
 };
 
+/** The core matches words case-sensitively, so it refuses a word with capitals. */
+export const CAPITALS_MESSAGE = '助记词只能使用小写字母';
+/** The last word carries a checksum of the others; a slip or a swap breaks it. */
+export const CHECKSUM_MESSAGE = '助记词校验失败：请检查是否有抄错的单词或顺序有误';
+
 export interface MnemonicCheck {
   valid: boolean;
   /** The failed rule's message; empty when valid or when the rule gives none (blank text). */
   message: string;
+  /** Set when lower-casing the text is the fix (every word is a list word written with capitals). */
+  lowerCaseFixes?: true;
 }
 
 /**
  * Checks `text` typed on mnemonic step `step` against the texts stored by the
  * earlier steps (`earlier[0]` for step 1, `earlier[1]` for step 2; empty ones are
- * skipped). The first failing rule decides.
+ * skipped). The first failing rule decides; capitals and the checksum are
+ * checked last, so a text refused by an earlier rule keeps that rule's message.
  */
 export function checkMnemonic(text: string, step: MnemonicStep, earlier: readonly string[]): MnemonicCheck {
   const words = splitWords(text);
@@ -54,5 +65,11 @@ export function checkMnemonic(text: string, step: MnemonicStep, earlier: readonl
     const stored = trimSpace(earlier[i] ?? '').toLowerCase();
     if (stored !== '' && stored === normalized) return { valid: false, message: repeats[i] };
   }
+
+  if (words.some((word) => word !== word.toLowerCase())) {
+    return { valid: false, message: CAPITALS_MESSAGE, lowerCaseFixes: true };
+  }
+  // The same test as the core's: SHA-256 of the entropy against the checksum bits.
+  if (!validateMnemonic(words.join(' '), wordlist)) return { valid: false, message: CHECKSUM_MESSAGE };
   return { valid: true, message: '' };
 }

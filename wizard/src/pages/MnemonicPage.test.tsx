@@ -58,7 +58,7 @@ describe('mnemonic step', () => {
 
   it('stores the text exactly as typed and starts the next step from its own value', async () => {
     const { location } = renderWizard('/shard1', { shard2: 'second as stored' });
-    const typed = `  ${A.toUpperCase()}\n`;
+    const typed = `  ${A.split(' ').join(' \t')}\n`;
     type(typed);
     fireEvent.click(next());
     await waitFor(() => expect(location()).toBe('/shard2'));

@@ -5,6 +5,7 @@ import { OnlineWarning } from '../components/OnlineWarning';
 import { StepHeader } from '../components/StepHeader';
 import { useOnline } from '../guard/useOnline';
 import { OFFLINE_REQUIRED, STEP_ONLINE_WARNING } from '../messages';
+import { hintText, wordHints } from '../mnemonic/hints';
 import { checkMnemonic, MNEMONIC_WORD_COUNT, splitWords, type MnemonicStep } from '../mnemonic/validate';
 import { EXAMPLE_WORDS } from '../mnemonic/wordlist';
 import { useRecovery } from '../state/RecoveryContext';
@@ -17,9 +18,11 @@ const HEADINGS: Record<MnemonicStep, string> = {
 const NEXT_ROUTES: Record<MnemonicStep, string> = { 1: '/shard2', 2: '/shard3', 3: '/shard4' };
 
 /**
- * Mnemonic step `step` (1 to 3): checks the text while it is typed and stores it,
- * exactly as typed, when Next is pressed. Render with a per-step key so that each
- * step starts from its own stored value.
+ * Mnemonic step `step` (1 to 3): checks the text while it is typed, points at
+ * unknown words with the list words probably meant, offers to lower-case a text
+ * written with capitals, and stores the text, exactly as it stands, when Next is
+ * pressed. Render with a per-step key so that each step starts from its own
+ * stored value.
  */
 export function MnemonicPage({ step }: { step: MnemonicStep }) {
   const recovery = useRecovery();
@@ -32,12 +35,13 @@ export function MnemonicPage({ step }: { step: MnemonicStep }) {
   const [text, setText] = useState(stored[step - 1]);
   const [message, setMessage] = useState('');
   const check = checkMnemonic(text, step, earlier);
+  const hints = wordHints(text);
 
-  const onEdit = (event: ChangeEvent<HTMLTextAreaElement>) => {
-    const next = event.target.value;
+  const edit = (next: string) => {
     setText(next);
     setMessage(checkMnemonic(next, step, earlier).message);
   };
+  const onEdit = (event: ChangeEvent<HTMLTextAreaElement>) => edit(event.target.value);
 
   const onNext = () => {
     if (online) {
@@ -75,6 +79,18 @@ export function MnemonicPage({ step }: { step: MnemonicStep }) {
             autoCorrect="off"
           />
           <ErrorMessage message={message} />
+          {check.lowerCaseFixes && (
+            <button type="button" className="btn-change btn-lower-case" disabled={online} onClick={() => edit(text.toLowerCase())}>
+              全部转为小写
+            </button>
+          )}
+          {hints.length > 0 && (
+            <ul className="word-hints">
+              {hints.map((hint) => (
+                <li key={hint.position}>{hintText(hint)}</li>
+              ))}
+            </ul>
+          )}
           <div className="word-count">{`${splitWords(text).length} / ${MNEMONIC_WORD_COUNT} 个单词`}</div>
         </div>
 

@@ -2,6 +2,7 @@
 import { render, screen } from '@testing-library/react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { MemoryRouter, useLocation } from 'react-router-dom';
+import { entropyToMnemonic } from '@scure/bip39';
 import { wordlist } from '@scure/bip39/wordlists/english';
 import { AppRoutes, ROUTER_FUTURE } from '../App';
 import { RecoveryProvider, useRecovery } from '../state/RecoveryContext';
@@ -48,7 +49,8 @@ export function renderWizard(path: string, seed: Seed = {}) {
   return { ...view, location: () => screen.getByTestId('location').textContent };
 }
 
-/** 24 list words picked from `start` on (not a real wallet's mnemonic; checksums are not checked here). */
-export function sampleWords(start: number, count = 24): string[] {
-  return Array.from({ length: count }, (_, i) => wordlist[(start + i * 37) % wordlist.length]);
+/** The 24 words of a valid mnemonic (checksum included) made from `start`; different starts give different words. */
+export function sampleWords(start: number): string[] {
+  const entropy = Uint8Array.from({ length: 32 }, (_, i) => (start * 101 + i * 37 + 1) & 0xff);
+  return entropyToMnemonic(entropy, wordlist).split(' ');
 }

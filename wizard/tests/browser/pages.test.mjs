@@ -1,6 +1,7 @@
 // The built wizard in headless Chromium, with a fake of the shell's command bridge.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import { entropyToMnemonic } from '@scure/bip39';
 import { wordlist } from '@scure/bip39/wordlists/english';
 import { dropFiles, launchChromium, loadOffline, openWizard, serveDist, shoot, utf8 } from './harness.mjs';
 
@@ -8,8 +9,9 @@ const T = { timeout: 90_000 };
 const WALLET = 'Wallet,EcdPk,EddPk,Chain,Address,Path\n';
 const RECOVERED = 'wallet,chain,address,sk\n';
 
-/** 24 list words (not a real wallet's mnemonic: the pages check only the form). */
-const sample = (start) => Array.from({ length: 24 }, (_, i) => wordlist[(start + i * 37) % wordlist.length]);
+/** The 24 words of a valid mnemonic (checksum included) made from `start`. */
+const sample = (start) =>
+  entropyToMnemonic(Uint8Array.from({ length: 32 }, (_, i) => (start * 101 + i * 37 + 1) & 0xff), wordlist).split(' ');
 
 let server;
 let browser;
@@ -114,7 +116,8 @@ describe('recovery', () => {
       export_private_key: () => null,
     });
     await page.evaluate(() => (window.__sameDocument = true));
-    const typed = [`  ${sample(0).join(' ')}`, sample(3).join('\n').toUpperCase(), `${sample(7).join('   ')}\n`];
+    // Step 2 is typed in capitals and lower-cased with the page's button.
+    const typed = [`  ${sample(0).join(' ')}`, sample(3).join('\n'), `${sample(7).join('   ')}\n`];
 
     await page.click('text=开始恢复');
     for (const [i, text] of typed.entries()) {
@@ -127,7 +130,16 @@ describe('recovery', () => {
         assert.equal(await page.locator('text=下一步').isDisabled(), true);
         await shoot(page, '03-step1-typing');
       }
-      await page.fill('#mnemonic', text);
+      if (i === 1) {
+        await page.fill('#mnemonic', text.toUpperCase());
+        await waitText(page, '.error-message', '助记词只能使用小写字母');
+        assert.equal(await page.locator('text=下一步').isDisabled(), true);
+        await shoot(page, '05-step2-capitals');
+        await page.click('text=全部转为小写');
+        assert.equal(await page.inputValue('#mnemonic'), text);
+      } else {
+        await page.fill('#mnemonic', text);
+      }
       await waitText(page, '.word-count', '24 / 24 个单词');
       assert.equal(await page.locator('.error-message').count(), 0);
       await shoot(page, `0${4 + i}-step${i + 1}-filled`);
