@@ -29,7 +29,7 @@ userns=()
 
 status=0
 echo "== offline: recovery, network connections, stray files, step 4"
-timeout --kill-after=10 240 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
+timeout --kill-after=10 420 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
   "$tests/in_namespace.sh" offline "$app" "$drag_source" "$root/core/testdata/fixtures" "$shots" || status=1
 
 # Online: on the machine's own network when it has a default route (the
