@@ -16,6 +16,7 @@ test_pkgs=(
   b3sum clang libclang-rt-14-dev valgrind strace
   xvfb xauth xdotool xclip dbus dbus-bin webkit2gtk-driver chromium
   imagemagick iproute2 util-linux procps
+  at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 mode=${1:-test}

@@ -29,8 +29,8 @@ userns=()
 [[ $(id -u) -eq 0 ]] || userns=(--map-root-user)
 
 status=0
-echo "== offline: recovery, network connections, stray files, step 4, mnemonic mistakes"
-timeout --kill-after=10 330 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
+echo "== offline: recovery, network connections, stray files, step 4, mnemonic mistakes, strange inputs"
+timeout --kill-after=10 510 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
   "$tests/in_namespace.sh" offline "$app" "$drag_source" "$root/core/testdata/fixtures" "$shots" || status=1
 
 # Online: on the machine's own network when it has a default route (the

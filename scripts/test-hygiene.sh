@@ -6,7 +6,10 @@
 #      file, socket or process call between the driver's markers (goal 0);
 #   3. valgrind memcheck on the fixtures: no errors, no leaks;
 #   4. load: a 100,000-record wallet and 50 MB of junk through Recover: the
-#      right answer, and the memory the call adds within 4 x envelope + 50 MB.
+#      right answer, and the memory the call adds within 4 x envelope + 50 MB;
+#   5. secrets left in freed blocks by the core and the shell together: the
+#      fixtures through the recover and export commands under the same shim
+#      (goal 0; only when the build folder has the shell).
 # Usage: scripts/test-hygiene.sh [BUILD_DIR]   (default build/ci; a build
 # folder configured by scripts/test.sh, without the sanitizers)
 set -euo pipefail
@@ -136,6 +139,24 @@ fi
 echo "== Load"
 "$driver" load records 100000 "$fx/public-1" || missed+=("load: 100,000 records")
 "$driver" load junk 50 "$fx/public-1" || missed+=("load: 50 MB of junk")
+
+echo "== Secrets in released memory, core and shell (the commands under the shim)"
+if grep -q '^KESTRUNE_BUILD_APP:BOOL=OFF' "$build_dir/CMakeCache.txt"; then
+  echo "skipped: $build_dir builds no shell"
+else
+  cmake --build "$build_dir" -j 2 --target kestrune_shell_hygiene_driver
+  rc=0
+  LD_PRELOAD=$shim "$build_dir/shell/hygiene/kestrune_shell_hygiene_driver" "${cases[@]}" \
+    >"$work/shell-shim.log" 2>&1 || rc=$?
+  grep -vE '^(secrets left|secret texts left|  )' "$work/shell-shim.log" || true
+  left=$(figure "$work/shell-shim.log" "secrets left in freed blocks")
+  texts=$(figure "$work/shell-shim.log" "secret texts left in freed blocks")
+  echo "secrets left in freed blocks (core and shell): ${left:-?} (goal 0)"
+  echo "secret texts left in freed blocks (core and shell): ${texts:-?} (goal 0)"
+  ((rc == 0)) || missed+=("a command answer or saved file under the shim")
+  [[ $left == 0 ]] || missed+=("secrets left in freed blocks by the commands")
+  [[ $texts == 0 ]] || missed+=("secret texts left in freed blocks by the commands")
+fi
 
 if ((${#missed[@]})); then
   printf 'FAIL: goal missed: %s\n' "${missed[@]}" >&2

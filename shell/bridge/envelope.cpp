@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "bridge/json_scan.h"
+
 namespace kestrune::shell {
 namespace {
 
@@ -180,6 +182,60 @@ class EnvelopeReader {
   bool done_ = false;
 };
 
+// Reads an envelope that has no fault without the JSON library, whose token
+// buffers would leave copies of the keys in released memory. Returns nothing
+// at any fault; the library then reads the text again only to describe it.
+std::optional<RecoverResult> ReadSoundEnvelope(std::string_view text) {
+  JsonScanner s(text);
+  RecoverResult result;
+  std::set<std::string> seen;
+  s.SkipSpace();
+  if (!s.Eat('{')) return std::nullopt;
+  s.SkipSpace();
+  if (!s.Eat('}')) {
+    for (;;) {
+      SecureString key;
+      s.SkipSpace();
+      if (!s.String(key)) return std::nullopt;
+      s.SkipSpace();
+      if (!s.Eat(':')) return std::nullopt;
+      s.SkipSpace();
+      const std::string name(key.data(), key.size());
+      if (!seen.insert(name).second) return std::nullopt;
+      SecureString* target = nullptr;
+      switch (MemberOf(name)) {
+        case Member::kOk:
+          if (s.Peek() != 't' && s.Peek() != 'f') return std::nullopt;
+          result.ok = s.Peek() == 't';
+          if (!s.Skip(1)) return std::nullopt;
+          break;
+        case Member::kData:
+          target = &result.data;
+          break;
+        case Member::kMsg:
+          target = &result.msg;
+          break;
+        case Member::kLogMsg:
+          target = &result.log_msg;
+          break;
+        case Member::kOther:
+          if (!s.Skip(2)) return std::nullopt;
+          break;
+      }
+      if (target != nullptr && (s.Peek() != '"' || !s.String(*target))) return std::nullopt;
+      s.SkipSpace();
+      if (s.Eat('}')) break;
+      if (!s.Eat(',')) return std::nullopt;
+    }
+  }
+  s.SkipSpace();
+  if (!s.AtEnd()) return std::nullopt;
+  for (const char* key : {"ok", "data", "msg"}) {
+    if (seen.count(key) == 0) return std::nullopt;
+  }
+  return result;
+}
+
 }  // namespace
 
 std::variant<RecoverResult, SecureString> ParseEnvelope(std::string_view text) {
@@ -188,6 +244,7 @@ std::variant<RecoverResult, SecureString> ParseEnvelope(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") {
     return SecureString("unexpected byte order mark at line 1, column 1");
   }
+  if (auto sound = ReadSoundEnvelope(text)) return std::move(*sound);
   std::size_t read = 0;
   EnvelopeReader reader(text, &read);
   CountingIterator first(text.data(), &read);

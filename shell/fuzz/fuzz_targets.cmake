@@ -3,6 +3,7 @@
 kestrune_fuzz_target(envelope_fuzz
   SOURCES ${PROJECT_SOURCE_DIR}/shell/fuzz/envelope_fuzz.cpp
           ${PROJECT_SOURCE_DIR}/shell/bridge/envelope.cpp
+          ${PROJECT_SOURCE_DIR}/shell/bridge/json_scan.cpp
           ${PROJECT_SOURCE_DIR}/shell/bridge/recover_result.cpp
           ${PROJECT_SOURCE_DIR}/shell/bridge/json_write.cpp
           ${PROJECT_SOURCE_DIR}/shell/bridge/utf8.cpp

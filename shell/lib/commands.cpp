@@ -3,32 +3,31 @@
 #include <sodium.h>
 
 #include <array>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
 
 #include "bridge/json_write.h"
 #include "bridge/utf8.h"
+#include "lib/command_message.h"
 #include "lib/file_io.h"
 
 namespace kestrune::shell {
 namespace {
-
-using json = nlohmann::json;
 
 Answer Fail(std::string_view text) { return Answer{false, SecureString(text)}; }
 Answer Succeed(SecureString json_text) { return Answer{true, std::move(json_text)}; }
 
 // Looks up a listed argument: it must be present with a string value.
 // Returns the text, or the shell's error naming the command and the key.
-std::variant<const std::string*, std::string> StringArg(const json& args, std::string_view command,
-                                                        const char* key) {
-  const auto it = args.find(key);
+std::variant<const SecureString*, std::string> StringArg(const CommandMessage& message,
+                                                         std::string_view command,
+                                                         const char* key) {
+  const CommandArg* arg = FindArg(message, key);
   const std::string where =
       "command `" + std::string(command) + "`: argument `" + std::string(key) + "`";
-  if (it == args.end()) return where + " is missing";
-  if (!it->is_string()) return where + " must be a string";
-  return &it->get_ref<const std::string&>();
+  if (arg == nullptr) return where + " is missing";
+  if (!arg->is_string) return where + " must be a string";
+  return &arg->text;
 }
 
 Answer Version(const CommandEnv& env) { return Succeed(JsonString(env.core.Version())); }
@@ -36,6 +35,7 @@ Answer Version(const CommandEnv& env) { return Succeed(JsonString(env.core.Versi
 Answer SelectKeyFile(const CommandEnv& env) {
   const auto path = env.dialogs.ChooseFileToOpen();
   if (!path) return Fail("CANCELLED");
+  if (path->empty()) return Fail("读取文件失败: the chosen file has no local path");
   auto read = ReadWholeFileUtf8(*path);
   if (const auto* cause = std::get_if<std::string>(&read)) return Fail("读取文件失败: " + *cause);
   const SecureString& content = std::get<SecureString>(read);
@@ -47,13 +47,13 @@ Answer SelectKeyFile(const CommandEnv& env) {
   return Succeed(std::move(out));
 }
 
-Answer RecoverPrivateKey(const json& args, const CommandEnv& env) {
+Answer RecoverPrivateKey(const CommandMessage& args, const CommandEnv& env) {
   static constexpr std::array<const char*, 4> kKeys = {"shard1", "shard2", "shard3", "keyFile"};
-  std::array<const std::string*, 4> texts{};
+  std::array<const SecureString*, 4> texts{};
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
     auto arg = StringArg(args, "recover_private_key", kKeys[i]);
     if (const auto* error = std::get_if<std::string>(&arg)) return Fail(*error);
-    texts[i] = std::get<const std::string*>(arg);
+    texts[i] = std::get<const SecureString*>(arg);
   }
   if (IsBlank(*texts[0]) || IsBlank(*texts[1]) || IsBlank(*texts[2])) {
     return Fail("所有分片都不能为空");
@@ -64,56 +64,31 @@ Answer RecoverPrivateKey(const json& args, const CommandEnv& env) {
   return Succeed(RecoverResultJson(std::get<RecoverResult>(result)));
 }
 
-Answer ExportPrivateKey(const json& args, const CommandEnv& env) {
+Answer ExportPrivateKey(const CommandMessage& args, const CommandEnv& env) {
   auto arg = StringArg(args, "export_private_key", "content");
   if (const auto* error = std::get_if<std::string>(&arg)) return Fail(*error);
-  const std::string& content = *std::get<const std::string*>(arg);
+  const SecureString& content = *std::get<const SecureString*>(arg);
   const auto path = env.dialogs.ChooseFileToSave();
   if (!path) return Fail("CANCELLED");
+  if (path->empty()) return Fail("保存文件失败: the chosen location has no local path");
   if (const std::string cause = WriteWholeFile(*path, content); !cause.empty()) {
     return Fail("保存文件失败: " + cause);
   }
   return Succeed(SecureString("null"));
 }
 
-// Wipes every text in a parsed message: its arguments may hold mnemonics,
-// the wallet data file or recovered keys.
-void WipeTexts(json& value) {
-  if (value.is_string()) {
-    auto& s = value.get_ref<std::string&>();
-    sodium_memzero(s.data(), s.size());
-  } else if (value.is_structured()) {
-    for (auto& item : value) WipeTexts(item);
-  }
-}
-
 }  // namespace
 
 Answer HandleCommandMessage(std::string_view message, const CommandEnv& env) {
-  json parsed = json::parse(message, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
-    WipeTexts(parsed);
-    return Fail("malformed command message");
-  }
-  const std::string name = parsed["cmd"].get<std::string>();
-  static const json kNoArgs = json::object();
-  const auto args_it = parsed.find("args");
-  const json& args = args_it != parsed.end() && args_it->is_object() ? *args_it : kNoArgs;
-
-  Answer answer;
-  if (name == "version") {
-    answer = Version(env);
-  } else if (name == "select_key_file") {
-    answer = SelectKeyFile(env);
-  } else if (name == "recover_private_key") {
-    answer = RecoverPrivateKey(args, env);
-  } else if (name == "export_private_key") {
-    answer = ExportPrivateKey(args, env);
-  } else {
-    answer = Fail("command `" + name + "` not found");
-  }
-  WipeTexts(parsed);
-  return answer;
+  // The arguments live in wiping memory and are wiped when `parsed` goes.
+  const std::optional<CommandMessage> parsed = ReadCommandMessage(message);
+  if (!parsed) return Fail("malformed command message");
+  const std::string& name = parsed->name;
+  if (name == "version") return Version(env);
+  if (name == "select_key_file") return SelectKeyFile(env);
+  if (name == "recover_private_key") return RecoverPrivateKey(*parsed, env);
+  if (name == "export_private_key") return ExportPrivateKey(*parsed, env);
+  return Fail("command `" + name + "` not found");
 }
 
 }  // namespace kestrune::shell

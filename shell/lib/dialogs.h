@@ -10,10 +10,13 @@ class FileDialogs {
  public:
   virtual ~FileDialogs() = default;
   // Shows the modal open dialog for the wallet data file and waits for it.
-  // Returns the chosen path (file-system bytes), or nothing when dismissed.
+  // Returns the chosen path (file-system bytes), the empty path when the
+  // chosen file has no local path (a remote location), or nothing when
+  // dismissed.
   virtual std::optional<std::string> ChooseFileToOpen() = 0;
   // Shows the modal save dialog proposing "recovered_data.csv" and waits.
-  // Returns the chosen path (file-system bytes), or nothing when dismissed.
+  // Returns the chosen path (file-system bytes), the empty path when the
+  // chosen place has no local path, or nothing when dismissed.
   virtual std::optional<std::string> ChooseFileToSave() = 0;
 };
 

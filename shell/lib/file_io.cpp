@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -44,8 +47,13 @@ std::string OsErrorCause(int error_number) {
 }
 
 std::variant<SecureString, std::string> ReadWholeFileUtf8(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that opening a FIFO with no writer returns at once.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return OsErrorCause(errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return OsErrorCause(errno);
+  if (S_ISDIR(st.st_mode)) return OsErrorCause(EISDIR);
+  if (!S_ISREG(st.st_mode)) return std::string("not a regular file");
   SecureString content;
   std::array<char, 64 * 1024> chunk;
   for (;;) {
@@ -64,19 +72,73 @@ std::variant<SecureString, std::string> ReadWholeFileUtf8(const std::string& pat
   return content;
 }
 
-std::string WriteWholeFile(const std::string& path, std::string_view bytes) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return OsErrorCause(errno);
+namespace {
+
+enum class Replace { kAllowed, kNever };
+
+// Writes all of `bytes` to `fd` and flushes them to disk. Returns 0 or an
+// error number.
+int WriteAndSync(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return OsErrorCause(errno);
+      return errno;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (const int err = fd.Close(); err != 0) return OsErrorCause(err);
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Moves the finished temporary file to `path`. Returns 0 or an error number.
+int MoveIntoPlace(const std::string& temp, const std::string& path, Replace replace) {
+  if (replace == Replace::kAllowed) return ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without the no-replace rename: link() refuses an existing name too.
+  if (::link(temp.c_str(), path.c_str()) != 0) return errno;
+  ::unlink(temp.c_str());
+  return 0;
+}
+
+// Flushes the folder's entry list, so that the rename itself is on disk.
+int SyncFolder(const std::string& folder) {
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return errno;
+  return ::fsync(dir.get()) == 0 ? 0 : errno;
+}
+
+std::string SaveFile(const std::string& path, std::string_view bytes, Replace replace) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) return OsErrorCause(EISDIR);
+  // A hidden name next to the target: the rename must stay within one file system.
+  std::string temp =
+      (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." + base + ".XXXXXX";
+  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));  // O_CREAT | O_EXCL, mode 0600
+  if (fd.get() < 0) return OsErrorCause(errno);
+  int err = ::fchmod(fd.get(), 0600) == 0 ? 0 : errno;  // whatever the umask
+  if (err == 0) err = WriteAndSync(fd.get(), bytes);
+  if (const int close_err = fd.Close(); err == 0) err = close_err;
+  if (err == 0) err = MoveIntoPlace(temp, path, replace);
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    return OsErrorCause(err);
+  }
+  if (const int sync_err = SyncFolder(folder); sync_err != 0) return OsErrorCause(sync_err);
   return {};
+}
+
+}  // namespace
+
+std::string WriteWholeFile(const std::string& path, std::string_view bytes) {
+  return SaveFile(path, bytes, Replace::kAllowed);
+}
+
+std::string WriteNewFile(const std::string& path, std::string_view bytes) {
+  return SaveFile(path, bytes, Replace::kNever);
 }
 
 }  // namespace kestrune::shell

@@ -15,12 +15,22 @@ namespace kestrune::shell {
 std::string OsErrorCause(int error_number);
 
 // Reads the whole file at `path` (file-system bytes) as UTF-8 text, exactly as
-// stored. Returns the text, or the cause of the fault as a std::string: an
-// operating-system error, or "stream did not contain valid UTF-8".
+// stored. Never waits on a FIFO or a device: anything but a regular file is
+// refused. Returns the text, or the cause of the fault as a std::string: an
+// operating-system error, "not a regular file", or "stream did not contain
+// valid UTF-8".
 std::variant<SecureString, std::string> ReadWholeFileUtf8(const std::string& path);
 
-// Creates or truncates the file at `path` and writes exactly `bytes`.
-// Returns the empty text on success, else the cause of the fault.
+// Saves exactly `bytes` at `path` (file-system bytes) so that the path never
+// holds a partial file: a temporary file created exclusively in the same
+// folder with mode 0600 is written, flushed to disk and renamed over `path`,
+// then the folder is flushed. The saved file has mode 0600. On failure `path`
+// is as before and no temporary file is left. Returns the empty text on
+// success, else the cause of the fault.
 std::string WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// As WriteWholeFile, but never replaces an existing file: when `path` exists
+// it fails with the system's cause for EEXIST ("File exists (os error 17)").
+std::string WriteNewFile(const std::string& path, std::string_view bytes);
 
 }  // namespace kestrune::shell

@@ -11,6 +11,7 @@
 #include "lib/file_drop.h"
 #include "lib/navigation.h"
 #include "lib/page_scripts.h"
+#include "lib/view_limits.h"
 
 namespace kestrune::shell {
 namespace {
@@ -83,6 +84,7 @@ void OpenMainWindow(const AppConfig& config, const LaunchOptions& options, const
 
   // The entry page is served at the root address, the pages' first route.
   const std::string entry = std::string(kEmbeddedOrigin) + "/";
+  InstallViewLimits(view, entry.c_str());
   webkit_web_view_load_uri(view, entry.c_str());
   gtk_widget_show_all(window);
 }

@@ -7,15 +7,15 @@ namespace kestrune::shell {
 namespace {
 
 // Runs a modal chooser with no parent window and no starting folder.
-// Returns the chosen path, or nothing when dismissed.
+// Returns the chosen path, the empty path for a choice that has none (a
+// remote location), or nothing when dismissed.
 std::optional<std::string> RunChooser(GtkFileChooserNative* chooser) {
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   std::optional<std::string> path;
   if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-    if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
-      path = name;
-      g_free(name);
-    }
+    gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+    path = name != nullptr ? name : "";
+    g_free(name);
   }
   gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser));
   g_object_unref(chooser);

@@ -127,6 +127,7 @@ TEST_F(CommandsTest, SelectKeyFileFailures) {
       {"missing file", (dir_ / "nope.csv").string(),
        "读取文件失败: No such file or directory (os error 2)"},
       {"a folder", dir_.string(), "读取文件失败: Is a directory (os error 21)"},
+      {"no local path", "", "读取文件失败: the chosen file has no local path"},
       {"legacy Chinese encoding", Write("gbk.csv", "\xD6\xD0\xCE\xC4"),
        "读取文件失败: stream did not contain valid UTF-8"},
   };
@@ -266,6 +267,11 @@ TEST_F(CommandsTest, ExportFailures) {
        {{"content", "x"}},
        dir_.string(),
        "保存文件失败: Is a directory (os error 21)",
+       1},
+      {"no local path",
+       {{"content", "x"}},
+       "",
+       "保存文件失败: the chosen location has no local path",
        1},
   };
   for (const auto& c : cases) {

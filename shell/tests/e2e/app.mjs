@@ -151,11 +151,13 @@ export async function chooseInDialog(title, path, shot = null) {
 }
 
 /**
- * Drags `file` from a helper window (the program `dragSource`, offering it as
- * a file manager does) onto the application window at (x, y).
+ * Drags `file` (a path, or a list of paths dragged together) from a helper
+ * window (the program `dragSource`, offering them as a file manager does)
+ * onto the application window at (x, y).
  */
 export async function dragFileOnto(dragSource, file, x, y) {
-  const helper = spawn(dragSource, [file, '900', '100'], { stdio: 'ignore' });
+  const [first, ...more] = [].concat(file);
+  const helper = spawn(dragSource, [first, '900', '100', ...more], { stdio: 'ignore' });
   try {
     await waitFor('drag source window', () => {
       try { return xdotool('search', '--onlyvisible', '--name', '^kestrune-drag-source$'); } catch { return ''; }

@@ -7,7 +7,8 @@
 # offline (in its own network namespace, loopback only): the whole recovery
 # under strace with fresh empty user folders, then the figures (network
 # connections, stray files), then step 4's other paths, then typing mistakes
-# on the mnemonic steps.
+# on the mnemonic steps, then strange inputs (saving, drops, the open
+# dialog, the web view).
 # online: the start page while the system has a default route; in a network
 # namespace without one, a dummy interface provides it (nothing is sent).
 set -euo pipefail
@@ -109,6 +110,23 @@ WRAP
   (
     user_env "$work/mistakes-user"
     KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures run_tests "$here/mistakes_test.mjs"
+  ) || status=1
+
+  # Strange inputs, in a fourth window. Root in this namespace could read any
+  # file; the application runs without that right, as a user's does, and
+  # with its accessibility bridge on, so that its menus can be read.
+  cat >"$work/app-as-user" <<WRAP
+#!/bin/sh
+unset NO_AT_BRIDGE
+exec setpriv --bounding-set=-dac_override,-dac_read_search "$app" "\$@"
+WRAP
+  chmod +x "$work/app-as-user"
+  mkdir -p "$work/full" "$work/safety-files"
+  mount -t tmpfs -o size=256k,mode=0777 tmpfs "$work/full"
+  (
+    user_env "$work/safety-user"
+    KESTRUNE_APP=$work/app-as-user KESTRUNE_FIXTURES=$fixtures KESTRUNE_DRAG_SOURCE=$drag_source \
+      KESTRUNE_WORK=$work/safety-files KESTRUNE_FULL_DIR=$work/full run_tests "$here/safety_test.mjs"
   ) || status=1
   ;;
 online)

@@ -1,17 +1,17 @@
 /* Test helper: a small window at a given place that offers one file for
  * dragging, as a file manager would. The window test drives the pointer with
  * xdotool from this window onto the application's window.
- * Usage: kestrune_drag_source FILE X Y   (ends after the drag, or in 60 s) */
+ * Usage: kestrune_drag_source FILE X Y [MORE_FILE...]   (ends after the drag,
+ * or in 60 s); the drag offers FILE and then the other files, in order. */
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
-static gchar *file_uri;
+static gchar **file_uris;
 
 static void on_drag_data_get(GtkWidget *w, GdkDragContext *c, GtkSelectionData *data, guint info,
                              guint time, gpointer user) {
   (void)w, (void)c, (void)info, (void)time, (void)user;
-  gchar *uris[] = {file_uri, NULL};
-  gtk_selection_data_set_uris(data, uris);
+  gtk_selection_data_set_uris(data, file_uris);
 }
 
 static void on_drag_end(GtkWidget *w, GdkDragContext *c, gpointer user) {
@@ -26,10 +26,14 @@ static gboolean on_timeout(gpointer user) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 4) return 2;
+  if (argc < 4) return 2;
   gtk_init(NULL, NULL);
-  file_uri = g_filename_to_uri(argv[1], NULL, NULL);
-  if (file_uri == NULL) return 2;
+  file_uris = g_new0(gchar *, (gsize)argc - 2);
+  file_uris[0] = g_filename_to_uri(argv[1], NULL, NULL);
+  for (int i = 4; i < argc; i++) file_uris[i - 3] = g_filename_to_uri(argv[i], NULL, NULL);
+  for (int i = 0; i < argc - 3; i++) {
+    if (file_uris[i] == NULL) return 2;
+  }
 
   GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "kestrune-drag-source");

@@ -1,8 +1,11 @@
 import { useEffect, useState } from 'react';
-import { useNavigate } from 'react-router-dom';
+import { useLocation, useNavigate } from 'react-router-dom';
 import { OnlineWarning } from '../components/OnlineWarning';
 import { useOnline } from '../guard/useOnline';
 import { invoke } from '../native/invoke';
+
+/** Shown when the window had to load the start page again after the page's process ended. */
+export const RESTARTED_TEXT = '页面意外退出，已自动重新启动，请重新开始操作。';
 
 const FEATURES = ['需要 3 份助记词 + 1 份钱包数据文件', '完全离线操作，保障安全', '自动导出恢复的私钥到文件', '向导式操作，简单易用'];
 
@@ -10,6 +13,8 @@ const FEATURES = ['需要 3 份助记词 + 1 份钱包数据文件', '完全离�
 export function WelcomePage() {
   const online = useOnline();
   const navigate = useNavigate();
+  // The desktop window loads the start page with this query after a crash.
+  const restarted = new URLSearchParams(useLocation().search).has('restarted');
   const [version, setVersion] = useState('');
 
   // Asked each time the page is shown; a failure only hides the badge.
@@ -31,6 +36,11 @@ export function WelcomePage() {
       <div className="card welcome-card">
         <h1>🔐 Kestrune 私钥恢复工具</h1>
         <p className="subtitle">MPC 私钥分片恢复向导</p>
+        {restarted && (
+          <p className="restart-notice" role="status">
+            {RESTARTED_TEXT}
+          </p>
+        )}
 
         <div className="info-section">
           <h3>工具说明</h3>

@@ -1,0 +1,143 @@
+// The shell's hygiene driver: runs the fixtures through the page's two
+// secret-carrying commands, recover_private_key then export_private_key with
+// the recovered file, exactly as the window's command handler does, with the
+// real core and a save dialog double that answers a file in a private
+// temporary folder. Under the core's allocator shim the report then counts
+// the secrets left in freed blocks by the core and the shell together. It
+// prints figures and case names only, never a secret.
+//
+//   kestrune_shell_hygiene_driver CASE_DIR...
+//     Exit status 1 when an answer or a saved file is not the expected one.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "bridge/core_bridge.h"
+#include "bridge/json_write.h"
+#include "cases.h"
+#include "lib/commands.h"
+#include "lib/file_io.h"
+#include "secrets.h"
+
+namespace {
+
+using kestrune::SecureString;
+using namespace kestrune::hygiene;
+using namespace kestrune::shell;
+
+// The save dialog: always the same file in the driver's own folder.
+class SaveInto final : public FileDialogs {
+ public:
+  explicit SaveInto(std::string path) : path_(std::move(path)) {}
+  std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
+  std::optional<std::string> ChooseFileToSave() override { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The message the page's wrapper sends for a recovery of `c`.
+SecureString RecoverMessage(const Case& c) {
+  SecureString m(R"({"cmd":"recover_private_key","args":{)");
+  const char* keys[] = {"shard1", "shard2", "shard3"};
+  for (int i = 0; i < 3; ++i) {
+    m.append(std::string("\"") + keys[i] + "\":");
+    AppendJsonString(c.shares[i], m);
+    m.push_back(',');
+  }
+  m.append(R"("keyFile":)");
+  AppendJsonString(c.wallet, m);
+  m.append("}}");
+  return m;
+}
+
+// The export message for the recovered file in a successful answer, whose
+// "data" member is copied as the JSON string it already is; nothing when the
+// answer holds no data.
+std::optional<SecureString> ExportMessage(const SecureString& answer) {
+  const std::size_t start = answer.find(R"("data":")");
+  if (start == SecureString::npos) return std::nullopt;
+  std::size_t end = start + 8;
+  while (end < answer.size() && answer[end] != '"') end += answer[end] == '\\' ? 2 : 1;
+  if (end == start + 8) return std::nullopt;  // empty: a failure
+  SecureString m(R"({"cmd":"export_private_key","args":{"content":)");
+  m.append(answer, start + 7, end + 1 - (start + 7));
+  m.append("}}");
+  return m;
+}
+
+int Run(const std::vector<std::string>& dirs) {
+  std::vector<Case> cases;
+  std::vector<std::string> expected_files;
+  std::vector<Secret> secrets;
+  for (const std::string& dir : dirs) {
+    cases.push_back(ReadCase(dir));
+    auto known = FixtureSecrets(dir, cases.back());
+    expected_files.push_back(known.empty() ? "" : dir + "/expected-recovered.csv");
+    for (Secret& s : known) secrets.push_back(std::move(s));
+  }
+  int watched = 0;
+  const bool shim = WatchAndWipe(secrets, &watched);
+
+  std::string folder = "/tmp/kestrune-shell-hygiene.XXXXXX";
+  if (const char* tmp = getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') {
+    folder = std::string(tmp) + "/kestrune-shell-hygiene.XXXXXX";
+  }
+  if (mkdtemp(folder.data()) == nullptr) throw std::runtime_error("cannot make a folder");
+  const std::string saved = folder + "/recovered.csv";
+  const CoreBridge core(LinkedCoreApi());
+  SaveInto dialogs(saved);
+  const CommandEnv env{core, dialogs};
+
+  int wrong = 0, exported = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const Answer recovered = HandleCommandMessage(RecoverMessage(c), env);
+    const auto export_message = recovered.ok ? ExportMessage(recovered.text) : std::nullopt;
+    if (expected_files[i].empty() || !export_message) continue;  // a failing case: no save
+    const Answer written = HandleCommandMessage(*export_message, env);
+    ++exported;
+    auto got = ReadWholeFileUtf8(saved);
+    auto want = ReadWholeFileUtf8(expected_files[i]);
+    const bool same = written.ok && std::holds_alternative<SecureString>(got) &&
+                      std::holds_alternative<SecureString>(want) &&
+                      std::get<SecureString>(got) == std::get<SecureString>(want);
+    if (!same) {
+      ++wrong;
+      std::printf("case %s: the saved file is not the expected one\n", c.name.c_str());
+    }
+    unlink(saved.c_str());
+  }
+  int missing = 0;
+  for (const std::string& f : expected_files) missing += f.empty() ? 0 : 1;
+  if (exported != missing) {
+    std::printf("cases recovered and saved: %d of %d\n", exported, missing);
+    wrong += missing - exported;
+  }
+  for (Case& c : cases) WipeCase(c);
+  rmdir(folder.c_str());
+  std::printf("shell commands run: %zu recoveries, %d saves%s\n", cases.size(), exported,
+              shim ? (", secrets watched: " + std::to_string(watched)).c_str() : "");
+  return wrong == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status;
+  try {
+    status = argc < 2 ? 2 : Run({argv + 1, argv + argc});
+    if (status == 2) std::fprintf(stderr, "usage: kestrune_shell_hygiene_driver CASE_DIR...\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kestrune_shell_hygiene_driver: %s\n", e.what());
+    status = 2;
+  }
+  std::fflush(stdout);  // before the shim's report, which is written at exit
+  return status;
+}
