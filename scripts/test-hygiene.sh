@@ -6,7 +6,9 @@
 #      file, socket or process call between the driver's markers (goal 0);
 #   3. valgrind memcheck on the fixtures: no errors, no leaks;
 #   4. load: a 100,000-record wallet and 50 MB of junk through Recover: the
-#      right answer, and the memory the call adds within 4 x envelope + 50 MB.
+#      right answer, and the memory the call adds within 4 x envelope + 50 MB;
+#      a 100 MB chain id and a path of 40 million indices: the path's error,
+#      within 1 s of processor time and 50 MB.
 # Usage: scripts/test-hygiene.sh [BUILD_DIR]   (default build/ci; a build
 # folder configured by scripts/test.sh, without the sanitizers)
 set -euo pipefail
@@ -136,6 +138,8 @@ fi
 echo "== Load"
 "$driver" load records 100000 "$fx/public-1" || missed+=("load: 100,000 records")
 "$driver" load junk 50 "$fx/public-1" || missed+=("load: 50 MB of junk")
+"$driver" load chainid 100 "$fx/public-1" || missed+=("load: a 100 MB chain id")
+"$driver" load indices 40000000 "$fx/public-1" || missed+=("load: a path of 40 million indices")
 
 if ((${#missed[@]})); then
   printf 'FAIL: goal missed: %s\n' "${missed[@]}" >&2
