@@ -1,5 +1,8 @@
-// The core's C entry points. No C++ exception crosses this interface: any
-// that escapes (only an allocation failure can) becomes a failure envelope.
+// The core's C entry points. No C++ exception crosses this interface: one
+// that escapes (a failed allocation) becomes a failure envelope, and when
+// even that cannot be allocated, the answer comes from a spare buffer.
+#include <sodium.h>
+
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -7,7 +10,9 @@
 #include <string_view>
 
 #include "derr/envelope.h"
+#include "derr/spare_buffer.h"
 #include "kestrune_core.h"
+#include "manager/big.h"
 #include "manager/manager.h"
 #include "types/types.h"
 
@@ -50,20 +55,65 @@ char* RecoverImpl(const char* shard1, const char* shard2, const char* shard3, co
     types::AppendSkCsvRows(out, batch);
   }
   types::AppendSkCsvTip(out);
+  manager::CheckBigNumberMemory();
   return derr::resultToCChar(out, std::nullopt);
+}
+
+// Spare answers for when memory has run out; set aside at load time and
+// again after each call that used one.
+kestrune::derr::SpareBuffer& EnvelopeSpare() {
+  static kestrune::derr::SpareBuffer spare(kestrune::derr::kOutOfMemoryEnvelope);
+  return spare;
+}
+kestrune::derr::SpareBuffer& VersionSpare() {
+  static kestrune::derr::SpareBuffer spare(kVersion);
+  return spare;
+}
+__attribute__((constructor)) void SetSparesAside() {
+  EnvelopeSpare().Refill();
+  VersionSpare().Refill();
+}
+
+// The failure envelope of a call that threw what; the spare envelope when
+// that cannot be allocated either.
+char* FailureEnvelope(const char* what) noexcept {
+  try {
+    return kestrune::derr::resultToCChar("", kestrune::derr::Error::Lower(what));
+  } catch (...) {
+    return EnvelopeSpare().Take();
+  }
+}
+
+// Big-number scratch space, hash states and key bytes of the call lived on
+// the stack below this frame: clear that much of it.
+[[gnu::noinline]] void ScrubStack() noexcept {
+  unsigned char area[32 * 1024];
+  sodium_memzero(area, sizeof area);
 }
 
 }  // namespace
 
-extern "C" char* Version(void) { return kestrune::derr::toCChar(kVersion); }
+extern "C" char* Version(void) noexcept {
+  VersionSpare().Refill();
+  try {
+    return kestrune::derr::toCChar(kVersion);
+  } catch (...) {
+    return VersionSpare().Take();
+  }
+}
 
 extern "C" char* Recover(const char* shard1, const char* shard2, const char* shard3,
-                         const char* csv) {
+                         const char* csv) noexcept {
+  EnvelopeSpare().Refill();
+  kestrune::manager::ClearBigNumberMemoryMark();
+  char* out;
   try {
-    return RecoverImpl(shard1, shard2, shard3, csv);
+    out = RecoverImpl(shard1, shard2, shard3, csv);
   } catch (const std::exception& e) {
-    return kestrune::derr::resultToCChar("", kestrune::derr::Error::Lower(e.what()));
+    out = FailureEnvelope(e.what());
   } catch (...) {
-    return kestrune::derr::resultToCChar("", kestrune::derr::Error::Lower("internal error"));
+    out = FailureEnvelope("internal error");
   }
+  ScrubStack();
+  return out;
 }

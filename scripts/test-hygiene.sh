@@ -7,6 +7,8 @@
 #   3. valgrind memcheck on the fixtures: no errors, no leaks;
 #   4. load: a 100,000-record wallet and 50 MB of junk through Recover: the
 #      right answer, and the memory the call adds within 4 x envelope + 50 MB;
+#      a 100 MB chain id and a path of 40 million indices: the path's error,
+#      within 1 s of processor time and 50 MB.
 #   5. secrets left in freed blocks by the core and the shell together: the
 #      fixtures through the recover and export commands under the same shim
 #      (goal 0; only when the build folder has the shell).
@@ -139,6 +141,8 @@ fi
 echo "== Load"
 "$driver" load records 100000 "$fx/public-1" || missed+=("load: 100,000 records")
 "$driver" load junk 50 "$fx/public-1" || missed+=("load: 50 MB of junk")
+"$driver" load chainid 100 "$fx/public-1" || missed+=("load: a 100 MB chain id")
+"$driver" load indices 40000000 "$fx/public-1" || missed+=("load: a path of 40 million indices")
 
 echo "== Secrets in released memory, core and shell (the commands under the shim)"
 if grep -q '^KESTRUNE_BUILD_APP:BOOL=OFF' "$build_dir/CMakeCache.txt"; then

@@ -47,10 +47,15 @@ SecureString Base58Encode(std::span<const std::uint8_t> data) {
 }
 
 SecureString Base58CheckEncode(std::span<const std::uint8_t> payload) {
-  const auto once = Sha256(payload);
-  const auto twice = Sha256(once);
-  SecureBytes full(payload.begin(), payload.end());
+  // The payload may be a private key (WIF), and so may be derived from it.
+  auto once = Sha256(payload);
+  auto twice = Sha256(once);
+  SecureBytes full;
+  full.reserve(payload.size() + 4);
+  full.assign(payload.begin(), payload.end());
   full.insert(full.end(), twice.begin(), twice.begin() + 4);
+  Wipe(once.data(), once.size());
+  Wipe(twice.data(), twice.size());
   return Base58Encode(full);
 }
 

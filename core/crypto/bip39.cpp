@@ -91,8 +91,11 @@ Result<SecureBytes> MnemonicToEntropy(std::string_view mnemonic) {
   });
   if (!found_all) {
     Wipe(bits.data(), bits.size());
-    std::string text = "word `";
-    text.append(unknown).append("` not found in reverse map");
+    // Built in one block, so that no released block holds the word.
+    constexpr std::string_view kBefore = "word `", kAfter = "` not found in reverse map";
+    std::string text;
+    text.reserve(kBefore.size() + unknown.size() + kAfter.size());
+    text.append(kBefore).append(unknown).append(kAfter);
     return derr::Error::Lower(std::move(text));
   }
 

@@ -1,16 +1,24 @@
 #include "crypto/secp256k1.h"
 
 #include <secp256k1.h>
+#include <secp256k1_preallocated.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace kestrune::crypto::secp256k1 {
 
 namespace {
 
-// One context for the whole process; it is only read after creation.
+// One context for the whole process; it is only read after creation. It is
+// made in static memory where it fits (it does with the libraries known), as
+// libsecp256k1 stops the process when its own allocation fails.
 const secp256k1_context* Context() {
-  static secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_NONE);
+  alignas(std::max_align_t) static unsigned char block[1024];
+  static secp256k1_context* ctx =
+      secp256k1_context_preallocated_size(SECP256K1_CONTEXT_NONE) <= sizeof block
+          ? secp256k1_context_preallocated_create(block, SECP256K1_CONTEXT_NONE)
+          : secp256k1_context_create(SECP256K1_CONTEXT_NONE);
   return ctx;
 }
 

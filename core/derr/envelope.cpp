@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "util/json_text.h"
 
@@ -13,6 +14,10 @@ namespace {
 // first Err in the chain, or the generic message and the lower layer's text.
 struct Messages {
   std::string msg, log_msg;
+  ~Messages() {
+    WipeString(msg);
+    WipeString(log_msg);
+  }
 };
 
 Messages MessagesOf(const std::optional<Error>& err) {
@@ -75,9 +80,9 @@ class BufferSink {
   char* at_;
 };
 
-char* MallocOrAbort(std::size_t size) {
+char* MallocOrThrow(std::size_t size) {
   char* buf = static_cast<char*>(std::malloc(size));
-  if (buf == nullptr) std::abort();  // no envelope can be returned
+  if (buf == nullptr) throw std::bad_alloc();
   return buf;
 }
 
@@ -97,7 +102,7 @@ SecureString EncodeEnvelope(std::string_view data, std::string_view log_msg, std
 }
 
 char* toCChar(std::string_view text) {
-  char* buf = MallocOrAbort(text.size() + 1);
+  char* buf = MallocOrThrow(text.size() + 1);
   if (!text.empty()) std::memcpy(buf, text.data(), text.size());
   buf[text.size()] = '\0';
   return buf;
@@ -109,7 +114,7 @@ char* resultToCChar(std::string_view data, const std::optional<Error>& err) {
   const Messages m = MessagesOf(err);
   CountingSink count;
   AppendEnvelope(count, data, m.log_msg, m.msg, !err);
-  char* buf = MallocOrAbort(count.size() + 1);
+  char* buf = MallocOrThrow(count.size() + 1);
   BufferSink write(buf);
   AppendEnvelope(write, data, m.log_msg, m.msg, !err);
   buf[count.size()] = '\0';

@@ -20,7 +20,8 @@ SecureString EncodeEnvelope(std::string_view data, std::string_view log_msg, std
 SecureString EnvelopeText(std::string_view data, const std::optional<Error>& err);
 
 // Returns EnvelopeText(data, err) in a fresh malloc'd NUL-terminated buffer
-// that the caller owns. Stops the process if the buffer cannot be allocated.
+// that the caller owns. Throws std::bad_alloc if the buffer cannot be
+// allocated (the entry points then answer from a spare buffer).
 char* resultToCChar(std::string_view data, const std::optional<Error>& err);
 
 // Returns text in a fresh malloc'd NUL-terminated buffer (same contract).

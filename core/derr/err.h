@@ -10,14 +10,23 @@
 #include <string>
 #include <string_view>
 
+#include "util/secure.h"
+
 namespace kestrune::derr {
 
 // Shown wherever a failure carries no message of its own.
 inline constexpr std::string_view kGenericFailureMsg = "恢复失败，请检测助记词或恢复文件是否正确";
 
+// Error texts may quote a part of a secret (an unknown mnemonic word), so
+// Err and Error wipe their texts when they die.
 struct Err {
   std::string Msg;
   std::string LogMsg;
+
+  ~Err() {
+    WipeString(Msg);
+    WipeString(LogMsg);
+  }
 
   // Returns the JSON text {"msg":…,"log_msg":…} with the envelope's escaping.
   std::string Error() const;
@@ -27,6 +36,11 @@ class Error {
  public:
   // An error value that is the Err itself. err must not be null.
   explicit Error(std::shared_ptr<const Err> err);
+  Error(const Error&) = default;
+  Error(Error&&) noexcept = default;
+  Error& operator=(const Error&) = default;
+  Error& operator=(Error&&) noexcept = default;
+  ~Error() { WipeString(text_); }
   // A lower layer's error with the given text, optionally wrapping another.
   static Error Lower(std::string text, std::optional<Error> wraps = std::nullopt);
 

@@ -16,6 +16,8 @@
 //     value and 1 with a text.
 //   kestrune_hygiene_driver load records N CASE_DIR
 //   kestrune_hygiene_driver load junk MB CASE_DIR
+//   kestrune_hygiene_driver load chainid MB CASE_DIR
+//   kestrune_hygiene_driver load indices N CASE_DIR
 //     One load check (see load.h); exit status 1 when it fails.
 #include <fcntl.h>
 #include <string.h>
@@ -124,6 +126,8 @@ int Load(std::string_view kind, std::size_t amount, const std::string& dir) {
     ok = RecordsLoad(base, amount);
   } else if (kind == "junk") {
     ok = JunkLoad(base, amount);
+  } else if (kind == "chainid" || kind == "indices") {
+    ok = HugePathLoad(base, kind, amount);
   } else {
     std::fprintf(stderr, "unknown load kind\n");
   }
@@ -136,7 +140,9 @@ int Usage() {
                "usage: kestrune_hygiene_driver run CASE_DIR...\n"
                "       kestrune_hygiene_driver canary\n"
                "       kestrune_hygiene_driver load records N CASE_DIR\n"
-               "       kestrune_hygiene_driver load junk MB CASE_DIR\n");
+               "       kestrune_hygiene_driver load junk MB CASE_DIR\n"
+               "       kestrune_hygiene_driver load chainid MB CASE_DIR\n"
+               "       kestrune_hygiene_driver load indices N CASE_DIR\n");
   return 2;
 }
 

@@ -159,4 +159,53 @@ bool JunkLoad(const Case& base, std::size_t megabytes) {
   return right && memoryOk;
 }
 
+bool HugePathLoad(const Case& base, std::string_view kind, std::size_t amount) {
+  constexpr std::string_view kAddress = "0x6747D15b006Bc5468d5B71601fA3Fb4957F1BA3c";
+  // The wallet is written in place, with no second copy of the path, so
+  // that the peak before the call is the wallet's own size.
+  std::string wallet = "Wallet,EcdPk,EddPk,Chain,Address,Path\nw,,,evm,";
+  wallet.append(kAddress).append(",\"");  // quoted, for the commas of an index list
+  std::string detail;
+  char what[64];
+  if (kind == "chainid") {
+    const std::size_t digits = amount * 1024 * 1024;
+    wallet.reserve(wallet.size() + digits + 16);
+    wallet += "main/";
+    std::uint64_t x = 0x9E3779B97F4A7C15u;  // xorshift64, fixed seed
+    for (std::size_t i = 0; i < digits; ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      wallet.push_back(static_cast<char>(i == 0 ? '1' + x % 9 : '0' + x % 10));
+    }
+    wallet += "/0";
+    detail = R"(fill chain id error {\"msg\":\"恢复失败，请检测助记词或恢复文件是否正确\",)"
+             R"(\"log_msg\":\"party.fillBytes buffer too small\"})";
+    std::snprintf(what, sizeof what, "chain id of %zu MB", amount);
+  } else if (kind == "indices") {
+    wallet.reserve(wallet.size() + 2 * amount + 16);
+    wallet += "main/1/0";
+    for (std::size_t i = 1; i < amount; ++i) wallet += ",0";
+    detail = "cannot derive key beyond max depth";
+    std::snprintf(what, sizeof what, "path of %zu indices", amount);
+  } else {
+    std::printf("load: unknown kind\n");
+    return false;
+  }
+  wallet += "\"\n";
+
+  Answer a = TimedRecover(base, wallet);
+  std::string want = R"({"data":"","log_msg":"recover address )";
+  want.append(kAddress).append(" failed: DerivationPath error:").append(detail);
+  want += R"(","msg":"派生路径错误，请检测恢复文件是否正确","ok":false})";
+  const bool right = a.envelope != nullptr && want == a.envelope;
+  std::printf("load %s: answer %s\n", what, right ? "is the path's error" : "WRONG");
+  const bool memoryOk = ReportMemory(what, a, wallet.size());
+  const bool fast = a.cpuSeconds <= 1.0;
+  std::printf("load %s: processor time %.2f s, goal 1 s: %s\n", what, a.cpuSeconds,
+              fast ? "within" : "MISSED");
+  WipeAndFree(a.envelope);
+  return right && memoryOk && fast;
+}
+
 }  // namespace kestrune::hygiene

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "cases.h"
 
@@ -20,5 +21,13 @@ bool RecordsLoad(const Case& base, std::size_t records);
 // Prints the figures; returns true when the answer is right and the memory
 // goal holds.
 bool JunkLoad(const Case& base, std::size_t megabytes);
+
+// Runs Recover with base's mnemonics on a one-record wallet whose derivation
+// path is huge: kind "chainid", a chain id of `amount` MB of digits (too big
+// for a chain code), or kind "indices", a list of `amount` indices (more than
+// a walk reaches). Checks that the answer is exactly that path's error, that
+// the call takes at most 1 s of processor time and that the memory it adds
+// stays within 50 MB. Prints the figures; returns true when all three hold.
+bool HugePathLoad(const Case& base, std::string_view kind, std::size_t amount);
 
 }  // namespace kestrune::hygiene

@@ -3,7 +3,10 @@
 #define KESTRUNE_CORE_H
 
 #ifdef __cplusplus
+#define KESTRUNE_NOEXCEPT noexcept
 extern "C" {
+#else
+#define KESTRUNE_NOEXCEPT
 #endif
 
 /* Recovers the private keys of a wallet.
@@ -13,13 +16,20 @@ extern "C" {
  * Args: shard1..shard3: the three BIP39 mnemonics, NUL-terminated UTF-8;
  *       csv: the whole wallet data file text, NUL-terminated UTF-8.
  *       A null pointer is read as the empty text. The core does not keep
- *       the arguments after it returns. Never returns null.
+ *       the arguments after it returns.
+ * Never throws and never stops the process for want of memory (save that the
+ * libraries it uses may): when memory runs out, the answer is the failure
+ *   envelope {"data":"","log_msg":"std::bad_alloc","msg":…,"ok":false},
+ *   from a buffer set aside beforehand if need be. Returns null only when
+ *   memory ran out in a call before that buffer could be set aside again.
  */
-char *Recover(const char *shard1, const char *shard2, const char *shard3, const char *csv);
+char *Recover(const char *shard1, const char *shard2, const char *shard3,
+              const char *csv) KESTRUNE_NOEXCEPT;
 
 /* Returns: the core's version text, NUL-terminated, in a fresh buffer from
- *   malloc that the caller owns. */
-char *Version(void);
+ *   malloc that the caller owns; like Recover, from a buffer set aside
+ *   beforehand when memory runs out, and null only when that one is spent. */
+char *Version(void) KESTRUNE_NOEXCEPT;
 
 #ifdef __cplusplus
 }

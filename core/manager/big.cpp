@@ -2,8 +2,11 @@
 
 #include <sodium.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace kestrune::manager {
 
@@ -52,18 +55,58 @@ const Scalar& Zero() {
 // Secrets pass through GMP (shares, group secrets, offsets, address secrets),
 // so every block GMP releases is wiped first, and sodium is initialised
 // before any primitive runs. big.cpp is linked wherever scalars are used.
+//
+// GMP's allocation functions must not return null, and GMP is not safe to
+// unwind through (a failed allocation can leave a number pointing at freed
+// limbs). So when malloc fails, GMP is served from a static reserve and the
+// calling thread is marked; the core's own code turns the mark into
+// std::bad_alloc at its next check (CheckBigNumberMemory). The core's numbers
+// are at most a few hundred bits, so the reserve's blocks fit every request.
 namespace {
 
+constexpr std::size_t kReserveBlock = 256;  // bytes; the core asks for far less
+constexpr std::size_t kReserveBlocks = 256;
+
+struct Reserve {
+  alignas(std::max_align_t) unsigned char blocks[kReserveBlocks][kReserveBlock];
+  std::atomic<bool> used[kReserveBlocks];
+};
+Reserve gReserve;
+
+thread_local bool tRanShort = false;
+
+void* FromReserve(std::size_t n) {
+  if (n > kReserveBlock) return nullptr;
+  for (std::size_t i = 0; i < kReserveBlocks; ++i) {
+    if (!gReserve.used[i].exchange(true, std::memory_order_acquire)) return gReserve.blocks[i];
+  }
+  return nullptr;
+}
+
+// The reserve block index of p, or kReserveBlocks when p is a heap block.
+std::size_t ReserveIndex(const void* p) {
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  const auto first = reinterpret_cast<std::uintptr_t>(&gReserve.blocks[0][0]);
+  if (at < first || at >= first + sizeof gReserve.blocks) return kReserveBlocks;
+  return (at - first) / kReserveBlock;
+}
+
 void* GmpAlloc(std::size_t n) {
-  void* p = std::malloc(n);
-  if (p == nullptr) std::abort();
+  if (void* p = std::malloc(n)) return p;
+  tRanShort = true;
+  void* p = FromReserve(n);
+  if (p == nullptr) std::abort();  // GMP cannot go on without the block
   return p;
 }
 
 void GmpFree(void* p, std::size_t n) {
   if (p == nullptr) return;
   sodium_memzero(p, n);
-  std::free(p);
+  if (const std::size_t i = ReserveIndex(p); i < kReserveBlocks) {
+    gReserve.used[i].store(false, std::memory_order_release);
+  } else {
+    std::free(p);
+  }
 }
 
 void* GmpRealloc(void* p, std::size_t old_n, std::size_t new_n) {
@@ -79,5 +122,13 @@ __attribute__((constructor)) void InitCorePrimitives() {
 }
 
 }  // namespace
+
+void CheckBigNumberMemory() {
+  if (!tRanShort) return;
+  tRanShort = false;
+  throw std::bad_alloc();
+}
+
+void ClearBigNumberMemoryMark() noexcept { tRanShort = false; }
 
 }  // namespace kestrune::manager

@@ -31,4 +31,12 @@ const Scalar& EdOrder();
 // The constant zero scalar.
 const Scalar& Zero();
 
+// Throws std::bad_alloc when, on this thread since the last check, the heap
+// could not serve a big-number allocation (it was served from a reserve, so
+// every number is still sound). Called by the core between its steps.
+void CheckBigNumberMemory();
+
+// Forgets such a shortage on this thread; for the start of an entry point.
+void ClearBigNumberMemoryMark() noexcept;
+
 }  // namespace kestrune::manager

@@ -13,6 +13,10 @@ namespace {
 constexpr std::uint32_t kFirstHardened = 0x80000000u;
 constexpr std::uint8_t kMaxDepth = 255;
 
+// 2^256 - 1 has 78 decimal digits: a magnitude with more does not fit.
+constexpr std::size_t kMaxChainIdDigits = 78;
+constexpr std::string_view kFillBytesTooSmall = "party.fillBytes buffer too small";
+
 derr::Error StepError(std::string_view text) { return derr::Error::Lower(std::string(text)); }
 
 // The rare step failures leave one line on the diagnostic log (standard
@@ -120,7 +124,7 @@ std::optional<std::array<std::uint8_t, 32>> edAffineX(const ExtendedKey& key) {
 
 Status fillBytes(const Scalar& v, std::span<std::uint8_t> buf) {
   const std::size_t n = sgn(v) == 0 ? 0 : (mpz_sizeinbase(v.get_mpz_t(), 2) + 7) / 8;
-  if (n > buf.size()) return derr::ErrNew("party.fillBytes buffer too small");
+  if (n > buf.size()) return derr::ErrNew(kFillBytesTooSmall);
   std::fill(buf.begin(), buf.end() - static_cast<std::ptrdiff_t>(n), 0);
   // mpz_export writes the magnitude.
   if (n != 0) mpz_export(buf.data() + (buf.size() - n), nullptr, 1, 1, 1, 0, v.get_mpz_t());
@@ -180,25 +184,34 @@ Result<DerivationPath> parsePath(std::string_view path) {
     return derr::ErrDerivationPath("invalid derivation network");
   }
   if (!IsSignedDecimal(chainId)) return derr::ErrDerivationPath("invalid chain id");
-  // The sign is dropped: only the magnitude becomes the chain code.
+  // The sign is dropped: only the magnitude becomes the chain code. Leading
+  // zeros are skipped, and a magnitude of more digits than 2^256 - 1 has is
+  // refused before any big-number work, so a huge text costs one scan.
   const std::size_t signLen = (chainId[0] == '+' || chainId[0] == '-') ? 1 : 0;
-  const std::string digits(chainId.substr(signLen));
-  Scalar magnitude;
-  mpz_set_str(magnitude.get_mpz_t(), digits.c_str(), 10);
+  std::string_view digits = chainId.substr(signLen);
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
 
   DerivationPath out;
   out.network = std::string(network);
+  const auto fillError = [](const derr::Error& e) {
+    return derr::ErrDerivationPath("fill chain id error " + e.Text());
+  };
+  if (digits.size() > kMaxChainIdDigits) return fillError(derr::ErrNew(kFillBytesTooSmall));
+  Scalar magnitude;
+  if (!digits.empty()) mpz_set_str(magnitude.get_mpz_t(), std::string(digits).c_str(), 10);
   if (Status filled = fillBytes(magnitude, out.chainCode); !filled) {
-    return derr::ErrDerivationPath("fill chain id error " + filled.error().Text());
+    return fillError(filled.error());
   }
-  // Every literal is read before any step runs.
+
+  // Every literal is read before any step runs; a walk uses at most
+  // kKeptIndices of them, so later ones are checked but not kept.
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = list.find(',', start);
     const auto index = parseIndexLiteral(
         list.substr(start, comma == std::string_view::npos ? comma : comma - start));
     if (!index) return derr::ErrDerivationPath("invalid int path");
-    out.indices.push_back(*index);
+    if (out.indices.size() < kKeptIndices) out.indices.push_back(*index);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }

@@ -24,16 +24,23 @@ namespace kestrune::manager {
 
 using ChainCode = std::array<std::uint8_t, 32>;
 
+// The most indices a walk can reach: 255 child steps, and the 256th index,
+// whose step fails (hardened, or beyond the maximum depth).
+inline constexpr std::size_t kKeptIndices = 256;
+
 // The three elements of a derivation path text.
 struct DerivationPath {
-  std::string network;                 // "main" or "testnet3"; it selects nothing
-  ChainCode chainCode;                 // magnitude of the chain id, big-endian
-  std::vector<std::uint32_t> indices;  // in path order
+  std::string network;  // "main" or "testnet3"; it selects nothing
+  ChainCode chainCode;  // magnitude of the chain id, big-endian
+  // In path order: the first kKeptIndices of them, since a walk reaches no
+  // further; the rest are checked as literals but not kept.
+  std::vector<std::uint32_t> indices;
 };
 
 // Returns the parts of "network/chainid/index,index,...", or
 // ErrDerivationPath naming the first check that failed (element count,
 // network, chain id, chain id size, then each index literal left to right).
+// Time is linear in the text's length; memory does not grow with it.
 Result<DerivationPath> parsePath(std::string_view path);
 
 // Writes the magnitude of v into buf: big-endian, right-aligned, zero bytes

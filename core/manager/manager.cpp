@@ -40,6 +40,7 @@ Result<GroupKeys> groupKeys(std::span<const std::string_view> mnemonics) {
   if (!eddsaSecret) return eddsaSecret.error();
   auto eddsaPk = xiToEddsaPkEcPoint(eddsaSecret.value());
   if (!eddsaPk) return eddsaPk.error();
+  CheckBigNumberMemory();
   return GroupKeys{{std::move(ecdsaSecret).value(), std::move(ecdsaPk).value()},
                    {std::move(eddsaSecret).value(), std::move(eddsaPk).value()}};
 }
@@ -47,7 +48,9 @@ Result<GroupKeys> groupKeys(std::span<const std::string_view> mnemonics) {
 Status recoverRecords(const GroupKeys& keys, types::AddressList& list) {
   for (types::Address& rec : list) {
     const auto fail = [&rec](const derr::Error& e) {
-      return derr::Wrap(e, "recover address " + rec.Address + " failed");
+      std::string context = "recover address ";
+      context.append(rec.Address.view()).append(" failed");
+      return derr::Wrap(e, context);
     };
     const bool solana = ChainID.IsSolana(rec.Chain);
     const GroupKey& group = solana ? keys.eddsa : keys.ecdsa;
@@ -62,6 +65,7 @@ Status recoverRecords(const GroupKeys& keys, types::AddressList& list) {
       sk = formatSecpKey(rec, key);
       if (!sk) return derr::ErrUnsupportedChainID(rec.Chain);
     }
+    CheckBigNumberMemory();
     if (!*sk) return fail(sk->error());
     rec.Sk = std::move(*sk).value();
   }

@@ -27,7 +27,8 @@ struct GroupKeys {
 // Returns both group keys of the three mnemonic texts (party order): the
 // shares, the secp256k1 group secret and public key, the Ed25519 shares,
 // the Ed25519 group secret and public key, in that order; or the first
-// failure, unchanged.
+// failure, unchanged. Like the rest of the pipeline, throws std::bad_alloc
+// when memory runs out (see CheckBigNumberMemory).
 Result<GroupKeys> groupKeys(std::span<const std::string_view> mnemonics);
 
 // Fills the Sk of every record of list, in list order, under keys; or

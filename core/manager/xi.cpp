@@ -8,7 +8,13 @@ namespace kestrune::manager {
 
 Result<Xi> mnemonicToXi(std::string_view mnemonic) {
   const auto entropy = crypto::bip39::MnemonicToEntropy(mnemonic);
-  if (!entropy) return derr::ErrBip39Mnemonic(entropy.error().Text());
+  if (!entropy) {
+    // The text may quote an unknown word of the mnemonic.
+    std::string detail = entropy.error().Text();
+    auto err = derr::ErrBip39Mnemonic(detail);
+    WipeString(detail);
+    return err;
+  }
   Scalar xi = ScalarFromBytes(entropy.value());
   auto id = genNewPartyIdKey(xi);
   if (!id) return id.error();

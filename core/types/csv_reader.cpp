@@ -22,8 +22,27 @@ std::string ParseError(std::size_t record_line, std::size_t line, std::size_t co
 }  // namespace
 
 std::string_view CsvRecord::operator[](std::size_t i) const {
-  const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-  return std::string_view(buf_).substr(begin, ends_[i] - begin);
+  const Field& f = fields_[i];
+  return f.text != nullptr ? std::string_view(f.text, f.size)
+                           : std::string_view(buf_).substr(f.begin, f.size);
+}
+
+void CsvRecord::Append(std::string_view piece) {
+  Field& f = fields_.back();
+  if (piece.empty()) return;
+  if (f.text != nullptr) {
+    if (piece.data() == f.text + f.size) {
+      f.size += piece.size();
+      return;
+    }
+    // The field leaves the text here: copy what it has so far.
+    const std::string_view before(f.text, f.size);
+    f.text = nullptr;
+    f.begin = buf_.size();
+    buf_.append(before);
+  }
+  buf_.append(piece);
+  f.size += piece.size();
 }
 
 CsvReader::Line CsvReader::ReadLine() {
@@ -39,6 +58,7 @@ CsvReader::Line CsvReader::ReadLine() {
     offset_ = text_.size();
   } else {
     line.body = text_.substr(offset_, lf - offset_);
+    line.lf = text_.data() + lf;
     line.newline = true;
     offset_ = lf + 1;
   }
@@ -53,11 +73,12 @@ CsvReader::QuotedEnd CsvReader::ReadQuoted(CsvRecord* record, Line* rest, std::s
   for (;;) {
     const std::size_t q = rest->body.find('"');
     if (q != std::string_view::npos) {
-      record->buf_.append(rest->body.substr(0, q));
+      record->Append(rest->body.substr(0, q));
+      const std::string_view quote = rest->body.substr(q, 1);
       rest->body.remove_prefix(q + 1);
       *col += q + 1;
       if (!rest->body.empty() && rest->body.front() == '"') {  // "" stands for one "
-        record->buf_.push_back('"');
+        record->Append(quote);
         rest->body.remove_prefix(1);
         *col += 1;
       } else if (!rest->body.empty() && rest->body.front() == ',') {
@@ -72,8 +93,8 @@ CsvReader::QuotedEnd CsvReader::ReadQuoted(CsvRecord* record, Line* rest, std::s
       }
     } else if (rest->size() > 0) {
       // The field goes on past this line: keep its bytes and its line feed.
-      record->buf_.append(rest->body);
-      if (rest->newline) record->buf_.push_back('\n');
+      record->Append(rest->body);
+      if (rest->newline) record->Append(std::string_view(rest->lf, 1));
       *col += rest->size();
       *rest = ReadLine();
       if (rest->size() > 0) {
@@ -90,7 +111,7 @@ CsvReader::QuotedEnd CsvReader::ReadQuoted(CsvRecord* record, Line* rest, std::s
 
 Result<bool> CsvReader::Read(CsvRecord* record) {
   record->buf_.clear();
-  record->ends_.clear();
+  record->fields_.clear();
 
   Line rest = ReadLine();
   while (!rest.eof && rest.body.empty()) rest = ReadLine();  // empty lines are no records
@@ -107,8 +128,7 @@ Result<bool> CsvReader::Read(CsvRecord* record) {
       if (const std::size_t q = field.find('"'); q != std::string_view::npos) {
         return derr::Error::Lower(ParseError(record_line, lines_read_, col + q, kBareQuote));
       }
-      record->buf_.append(field);
-      record->ends_.push_back(record->buf_.size());
+      record->fields_.push_back({.text = field.data(), .begin = 0, .size = field.size()});
       if (comma == std::string_view::npos) break;
       rest.body.remove_prefix(comma + 1);
       col += comma + 1;
@@ -116,9 +136,9 @@ Result<bool> CsvReader::Read(CsvRecord* record) {
     }
     rest.body.remove_prefix(1);
     col += 1;
+    record->fields_.push_back({.text = rest.body.data(), .begin = 0, .size = 0});
     const QuotedEnd end = ReadQuoted(record, &rest, &line, &col, record_line, &error);
     if (end == QuotedEnd::kError) return derr::Error::Lower(std::move(error));
-    record->ends_.push_back(record->buf_.size());
     if (end == QuotedEnd::kEndOfRecord) break;
   }
 

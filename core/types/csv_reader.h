@@ -17,18 +17,33 @@ namespace kestrune::types {
 // The reader's text when the text holds no record at all.
 inline constexpr std::string_view kCsvEofText = "EOF";
 
-// One record: its fields, stored back to back in one buffer so that reading
-// a record allocates nothing once the buffers have grown.
+// One record: its fields. A field that stands in the text byte for byte is
+// a view of it; only the others (a quoted field with doubled quotation marks
+// or CR LF line ends) are copied, back to back into one buffer. Reading a
+// record then allocates nothing once the buffers have grown, and a huge
+// field costs no memory.
 class CsvRecord {
  public:
-  std::size_t size() const { return ends_.size(); }
-  // Returns field i; i must be below size(). Valid until the next read.
+  std::size_t size() const { return fields_.size(); }
+  // Returns field i; i must be below size(). Valid until the next read, or,
+  // where InText(i), as long as the text.
   std::string_view operator[](std::size_t i) const;
+  // True when field i is a view of the reader's text.
+  bool InText(std::size_t i) const { return fields_[i].text != nullptr; }
 
  private:
   friend class CsvReader;
+  // A field's bytes: size bytes at text, or, with no text, at begin in buf_.
+  struct Field {
+    const char* text = nullptr;
+    std::size_t begin = 0, size = 0;
+  };
+  // Appends piece to the last field: while the field's pieces follow each
+  // other in the text, the field stays a view of it.
+  void Append(std::string_view piece);
+
   std::string buf_;
-  std::vector<std::size_t> ends_;  // end offset of each field in buf_
+  std::vector<Field> fields_;
 };
 
 class CsvReader {
@@ -48,8 +63,9 @@ class CsvReader {
   // final "\r" at the very end of the text).
   struct Line {
     std::string_view body;
-    bool newline = false;  // the line ended with a line feed
-    bool eof = false;      // nothing was left to read
+    const char* lf = nullptr;  // the line feed that ended the line, if any
+    bool newline = false;      // the line ended with a line feed
+    bool eof = false;          // nothing was left to read
     // Length with the line end counted as one byte.
     std::size_t size() const { return body.size() + (newline ? 1 : 0); }
   };

@@ -29,9 +29,11 @@ Result<bool> AddressReader::ReadInto(AddressList* list, std::size_t max) {
     if (record_.size() < kAddressFields) continue;  // short records are skipped silently
     ++n;
     if (list == nullptr) continue;
-    list->push_back(Address{std::string(record_[0]), std::string(record_[1]),
-                            std::string(record_[2]), std::string(record_[3]),
-                            std::string(record_[4]), std::string(record_[5]), SecureString()});
+    const auto field = [this](std::size_t i) {
+      return record_.InText(i) ? FieldText::View(record_[i]) : FieldText(std::string(record_[i]));
+    };
+    list->push_back(
+        Address{field(0), field(1), field(2), field(3), field(4), field(5), SecureString()});
   }
   return true;
 }

@@ -7,20 +7,23 @@
 #include <vector>
 
 #include "types/csv_reader.h"
+#include "types/field_text.h"
 #include "util/result.h"
 #include "util/secure.h"
 
 namespace kestrune::types {
 
 // One record of the wallet data file, plus the recovered private key text.
+// Read from a file, its fields view the file text where they can (see
+// FieldText): such a record is valid while that text lives.
 struct Address {
-  std::string Wallet;   // wallet label, copied to the recovered-key file
-  std::string EcdPk;    // kept, read by no step of the recovery
-  std::string EddPk;    // kept, read by no step of the recovery
-  std::string Chain;    // chain tag: selects the key format
-  std::string Address;  // the address whose key is wanted
-  std::string Path;     // derivation path text
-  SecureString Sk;      // the recovered private key text; empty after reading
+  FieldText Wallet;   // wallet label, copied to the recovered-key file
+  FieldText EcdPk;    // kept, read by no step of the recovery
+  FieldText EddPk;    // kept, read by no step of the recovery
+  FieldText Chain;    // chain tag: selects the key format
+  FieldText Address;  // the address whose key is wanted
+  FieldText Path;     // derivation path text
+  SecureString Sk;    // the recovered private key text; empty after reading
 };
 
 // The records in file order.
@@ -28,6 +31,7 @@ using AddressList = std::vector<Address>;
 
 // Returns the records of the wallet data file text (all of it is read), or
 // NewReadCsvErr with the reader's error text. An empty list is a success.
+// The records view text: it must outlive them.
 Result<AddressList> NewAddressList(std::string_view text);
 
 // Reads the records of a wallet data file a part at a time, exactly as
@@ -35,7 +39,7 @@ Result<AddressList> NewAddressList(std::string_view text);
 // list.
 class AddressReader {
  public:
-  // text must outlive the reader.
+  // text must outlive the reader and the records it reads.
   explicit AddressReader(std::string_view text) : reader_(text) {}
 
   // Appends the next records to *list, at most max of them; with a null

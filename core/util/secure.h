@@ -53,4 +53,8 @@ class SecureString : public std::basic_string<char, std::char_traits<char>, Wipi
 // Wipes a plain buffer; for stack arrays holding secrets.
 inline void Wipe(void* p, std::size_t n) { sodium_memzero(p, n); }
 
+// Wipes the whole buffer of a plain string (its contents become zero bytes);
+// for texts that may hold a part of a secret, before they are released.
+inline void WipeString(std::string& s) noexcept { sodium_memzero(s.data(), s.capacity()); }
+
 }  // namespace kestrune

@@ -1,0 +1,35 @@
+// The C entry points' contract: no exception leaves them, and the answer
+// set aside for running out of memory is the envelope of that failure.
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "derr/envelope.h"
+#include "derr/spare_buffer.h"
+#include "kestrune_core.h"
+
+namespace kestrune::derr {
+namespace {
+
+static_assert(noexcept(Recover(nullptr, nullptr, nullptr, nullptr)));
+static_assert(noexcept(Version()));
+
+TEST(EntryPointsTest, OutOfMemoryEnvelopeIsTheFailureOfBadAlloc) {
+  EXPECT_EQ(std::string(EnvelopeText("", Error::Lower(std::bad_alloc().what()))),
+            kOutOfMemoryEnvelope);
+}
+
+TEST(EntryPointsTest, SpareBufferHandsOutItsTextOnce) {
+  SpareBuffer spare("spare text");
+  EXPECT_EQ(spare.Take(), nullptr);
+  spare.Refill();
+  spare.Refill();  // one block at a time
+  char* block = spare.Take();
+  ASSERT_NE(block, nullptr);
+  EXPECT_STREQ(block, "spare text");
+  std::free(block);
+  EXPECT_EQ(spare.Take(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrune::derr
