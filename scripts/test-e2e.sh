@@ -3,7 +3,9 @@
 # of a known wallet through the real window and its file dialogs (under
 # strace, with fresh user folders: prints the network connections and the
 # stray files left behind), wrong wallet data files, dropped files, a closed
-# save dialog, and the start page while online. Offline parts run in their
+# save dialog, the window kept alive (overlay, turning spinner, a close
+# during the run) while a 100,000-record wallet is recovered, and the start
+# page while online. Offline parts run in their
 # own network namespace; every part runs in its own mount and process
 # namespaces, so nothing outlives it, within a time limit.
 # Screenshots of every page go to BUILD_DIR/e2e-test/.
@@ -31,6 +33,10 @@ status=0
 echo "== offline: recovery, network connections, stray files, step 4"
 timeout --kill-after=10 240 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
   "$tests/in_namespace.sh" offline "$app" "$drag_source" "$root/core/testdata/fixtures" "$shots" || status=1
+
+echo "== offline: a 100,000-record wallet, the window alive while it recovers"
+timeout --kill-after=10 400 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
+  "$tests/in_namespace.sh" liveness "$app" "$root/core/testdata/fixtures" || status=1
 
 # Online: on the machine's own network when it has a default route (the
 # window only reads the system's network state), otherwise in a namespace

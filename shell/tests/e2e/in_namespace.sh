@@ -4,6 +4,7 @@
 # process started here ends with it.
 # Usage: in_namespace.sh offline APP DRAG_SOURCE FIXTURES SHOT_DIR
 #        in_namespace.sh online APP SHOT_DIR
+#        in_namespace.sh liveness APP FIXTURES
 # offline (in its own network namespace, loopback only): the whole recovery
 # under strace with fresh empty user folders, then the figures (network
 # connections, stray files), then step 4's other paths.
@@ -102,6 +103,17 @@ WRAP
     mkdir -p "$work/files"
     KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures KESTRUNE_DRAG_SOURCE=$drag_source KESTRUNE_WORK=$work/files \
       run_tests "$here/steps_test.mjs"
+  ) || status=1
+  ;;
+liveness)
+  # A big wallet in the real window: overlay, spinner and closing during a run.
+  ip link set lo up
+  start_xvfb
+  (
+    user_env "$work/live-user"
+    mkdir -p "$work/live"
+    KESTRUNE_APP=$app KESTRUNE_FIXTURE=$3/public-1 KESTRUNE_WORK=$work/live \
+      run_tests "$here/liveness_test.mjs"
   ) || status=1
   ;;
 online)
