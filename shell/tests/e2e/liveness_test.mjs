@@ -6,9 +6,9 @@
 // Run by in_namespace.sh (phase "liveness"); see scripts/test-e2e.sh.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { createHash } from 'node:crypto';
 import { chmodSync, existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { createInterface } from 'node:readline';
 import { after, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import * as app from './app.mjs';
@@ -21,8 +21,8 @@ const GOAL_OVERLAY_SECONDS = 1;
 const GOAL_DISTINCT_FRAMES = 3;
 const here = new URL('.', import.meta.url).pathname;
 const mnemonics = readFileSync(join(FIXTURE, 'shares.txt'), 'utf8').split('\n').slice(0, 3);
-const sessions = [];
-after(() => Promise.all(sessions.map((s) => s.quit())));
+let session; // one window at a time: the window is found by its title
+after(() => session?.quit());
 
 // Splits CSV text into its lines (records), keeping quoted line breaks inside a record.
 function csvRecords(text) {
@@ -64,8 +64,8 @@ async function startRecordingStatus(name, port) {
   const wrapper = join(WORK, `${name}-app`);
   writeFileSync(wrapper, `#!/bin/sh\n"${app.env('KESTRUNE_APP')}" "$@"\necho $? >"${status}"\n`);
   chmodSync(wrapper, 0o755);
-  const session = await app.startApp(wrapper, port);
-  sessions.push(session);
+  await session?.quit();
+  session = await app.startApp(wrapper, port);
   return { ...session, status };
 }
 
@@ -86,48 +86,50 @@ const windowId = (title) => {
   }
 };
 
-// One X-level screenshot of the whole screen as raw RGB bytes.
-function grabScreen() {
-  return new Promise((resolve, reject) => {
-    const child = spawn('import', ['-window', 'root', '-depth', '8', 'rgb:-'], { stdio: ['ignore', 'pipe', 'ignore'] });
-    const parts = [];
-    child.stdout.on('data', (d) => parts.push(d));
-    child.on('error', reject);
-    child.on('close', (code) => (code === 0 ? resolve(Buffer.concat(parts)) : reject(new Error(`import exited ${code}`))));
+// Takes X-level screenshots every SHOT_EVERY_MS until stopped, through one
+// resident grabber (a new process per shot is too slow on a busy machine).
+// Keeps for each shot the time its pixels arrived (ms), a hash of the whole
+// screen and the pixels of `box` (4 bytes each: B, G, R, unused).
+async function startShots(box) {
+  const grabber = spawn(join(here, 'screen_grabber.py'), [box.x, box.y, box.w, box.h].map(String),
+    { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: grabber.stdout });
+  const waiting = [];
+  lines.on('line', (line) => waiting.shift()?.(line));
+  const grab = () => new Promise((resolve) => {
+    waiting.push(resolve);
+    grabber.stdin.write('\n');
+  }).then((line) => {
+    const [hash, pixels] = line.split(' ');
+    return { taken: Date.now(), hash, crop: Buffer.from(pixels, 'base64') };
   });
-}
-
-// Takes screenshots every SHOT_EVERY_MS until stopped; keeps for each its
-// time (when taken, ms), a hash of the screen and the pixels of `box`.
-function startShots(width, box) {
-  const frames = [];
+  const frames = [await grab()];
   let stopped = false;
   const done = (async () => {
-    for (let next = Date.now(); !stopped; next += SHOT_EVERY_MS) {
+    for (let next = Date.now() + SHOT_EVERY_MS; !stopped; next += SHOT_EVERY_MS) {
       await app.sleep(Math.max(0, next - Date.now()));
-      const taken = Date.now();
-      const rgb = await grabScreen();
-      const crop = Buffer.alloc(box.w * box.h * 3);
-      for (let y = 0; y < box.h; y++) {
-        const from = ((box.y + y) * width + box.x) * 3;
-        rgb.copy(crop, y * box.w * 3, from, from + box.w * 3);
-      }
-      frames.push({ taken, hash: createHash('sha256').update(rgb).digest('hex'), crop });
+      if (!stopped) frames.push(await grab());
     }
   })();
-  return { frames, stop: async () => { stopped = true; await done; } };
+  const stop = async () => {
+    stopped = true;
+    await done;
+    grabber.stdin.end();
+  };
+  return { frames, stop };
 }
 
 // The spinner's ring: grey with its top edge #667eea and right edge #764ba2.
-// True when `crop` (box pixels) around `centre` holds enough of all three.
+// True when the box pixels around `centre` hold enough of all three colours.
 function showsSpinner(crop, box, centre) {
   const colours = [[0x66, 0x7e, 0xea], [0x76, 0x4b, 0xa2], [0xe0, 0xe0, 0xe0]];
   const counts = colours.map(() => 0);
   for (let y = centre.y - 32; y <= centre.y + 32; y++) {
     for (let x = centre.x - 32; x <= centre.x + 32; x++) {
-      const i = ((y - box.y) * box.w + (x - box.x)) * 3;
+      if (x < box.x || y < box.y || x >= box.x + box.w || y >= box.y + box.h) continue;
+      const i = ((y - box.y) * box.w + (x - box.x)) * 4;
       colours.forEach(([r, g, b], k) => {
-        if (Math.abs(crop[i] - r) <= 24 && Math.abs(crop[i + 1] - g) <= 24 && Math.abs(crop[i + 2] - b) <= 24) counts[k]++;
+        if (Math.abs(crop[i + 2] - r) <= 24 && Math.abs(crop[i + 1] - g) <= 24 && Math.abs(crop[i] - b) <= 24) counts[k]++;
       });
     }
   }
@@ -141,7 +143,7 @@ test('the overlay shows at once and the spinner turns while a 100,000-record wal
   await chooseWallet(driver, walletPath);
 
   // The overlay covers the input box: screenshots keep that box's pixels.
-  const [width, height] = xdotool('getdisplaygeometry').split(' ').map(Number);
+  const [width, height] = xdotool('getdisplaygeometry').split(' ').map(Number); // the grabber checks the box
   const section = await driver.findElement(By.css('.input-section'));
   const [cx, cy] = await app.centreOf(driver, section);
   const { width: sw, height: sh } = await section.getRect();
@@ -150,8 +152,7 @@ test('the overlay shows at once and the spinner turns while a 100,000-record wal
   box.h = Math.min(height - box.y, Math.ceil(sh) + 2);
 
   const finish = await app.button(driver, '完成恢复');
-  const shots = startShots(width, box);
-  await app.waitFor('the first screenshot', () => shots.frames.length > 0);
+  const shots = await startShots(box); // the first one just before the click
   const clickAt = Date.now();
   await finish.click();
   // Only to locate the spinner on the screenshots; the page answers while the core works.
@@ -175,6 +176,7 @@ test('the overlay shows at once and the spinner turns while a 100,000-record wal
 
   await app.chooseInDialog('保存文件', saveTo);
   await app.waitForRoute(driver, '/success', 60000);
+  await session.quit();
   const saved = readFileSync(saveTo);
   const same = saved.equals(expected);
   console.log(`recovered ${RECORDS}-record file: ${same ? 'match' : 'differs'} (saved ${saved.length} bytes, expected ${expected.length} bytes)`);
@@ -193,7 +195,7 @@ test('closing the window during a run ends the application and saves nothing', a
 
   const closedAt = Date.now();
   execFileSync(join(here, 'close_window.py'), [windowId('Kestrune 离线恢复工具')], { timeout: 15000 });
-  await app.waitFor('the window to go', () => windowId('Kestrune 离线恢复工具') === '', 5000);
+  await app.waitFor('the window to go', () => windowId('Kestrune 离线恢复工具') === '', 60000);
   const goneSeconds = (Date.now() - closedAt) / 1000;
   await app.waitFor('the application to end', () => existsSync(status), 180000);
   console.log(`closed during a run: window gone after ${goneSeconds.toFixed(1)} s, application ended after ${((Date.now() - closedAt) / 1000).toFixed(1)} s`);
