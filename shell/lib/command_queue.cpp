@@ -1,5 +1,7 @@
 #include "lib/command_queue.h"
 
+#include <pthread.h>
+
 #include <utility>
 
 namespace kestrune::shell {
@@ -76,6 +78,7 @@ void CommandQueue::Drain() {
 void CommandQueue::StartWork(OffThreadWork work, Responder respond) {
   working_ = std::move(respond);
   worker_ = std::thread([this, work = std::move(work)] {
+    pthread_setname_np(pthread_self(), kWorkerThreadName);
     work_answer_ = work();
     done_source_ = AttachIdle(WorkDoneSource);
   });

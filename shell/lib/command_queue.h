@@ -15,6 +15,9 @@
 
 namespace kestrune::shell {
 
+// The worker thread's name, as the system shows it (at most 15 bytes).
+inline constexpr const char* kWorkerThreadName = "command-work";
+
 class CommandQueue {
  public:
   // Called once with a call's answer, on the main loop's thread.

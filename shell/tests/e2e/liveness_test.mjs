@@ -88,7 +88,8 @@ const windowId = (title) => {
 
 // Takes X-level screenshots every SHOT_EVERY_MS until stopped, through one
 // resident grabber (a new process per shot is too slow on a busy machine).
-// Keeps for each shot the time its pixels arrived (ms), a hash of the whole
+// Keeps for each shot the time its pixels arrived (ms, a bound on when it was
+// taken), a hash of the whole
 // screen and the pixels of `box` (4 bytes each: B, G, R, unused).
 async function startShots(box) {
   const grabber = spawn(join(here, 'screen_grabber.py'), [box.x, box.y, box.w, box.h].map(String),
@@ -100,8 +101,8 @@ async function startShots(box) {
     waiting.push(resolve);
     grabber.stdin.write('\n');
   }).then((line) => {
-    const [hash, pixels] = line.split(' ');
-    return { taken: Date.now(), hash, crop: Buffer.from(pixels, 'base64') };
+    const [taken, hash, pixels] = line.split(' ');
+    return { taken: Number(taken), hash, crop: Buffer.from(pixels, 'base64') };
   });
   const frames = [await grab()];
   let stopped = false;
@@ -190,15 +191,21 @@ test('closing the window during a run ends the application and saves nothing', a
   const { driver, status } = await startRecordingStatus('closed', 4447);
   const filesBefore = readdirSync(WORK);
   await chooseWallet(driver, walletPath);
+  const pid = xdotool('getwindowpid', windowId('Kestrune 离线恢复工具'));
   await (await app.button(driver, '完成恢复')).click();
-  await app.waitFor('the overlay', async () => (await driver.findElements(By.css('.loading-overlay'))).length > 0);
+  // The shell names the thread that runs the core's work.
+  const tasks = `/proc/${pid}/task`;
+  const coreWorks = () => readdirSync(tasks).some((t) => {
+    try { return readFileSync(join(tasks, t, 'comm'), 'utf8').trim() === 'command-work'; } catch { return false; }
+  });
+  await app.waitFor('the core to work', coreWorks, 60000);
 
   const closedAt = Date.now();
   execFileSync(join(here, 'close_window.py'), [windowId('Kestrune 离线恢复工具')], { timeout: 15000 });
   await app.waitFor('the window to go', () => windowId('Kestrune 离线恢复工具') === '', 60000);
   const goneSeconds = (Date.now() - closedAt) / 1000;
   await app.waitFor('the application to end', () => existsSync(status), 180000);
-  console.log(`closed during a run: window gone after ${goneSeconds.toFixed(1)} s, application ended after ${((Date.now() - closedAt) / 1000).toFixed(1)} s`);
+  console.log(`closed while the core worked: window gone after ${goneSeconds.toFixed(1)} s, application ended after ${((Date.now() - closedAt) / 1000).toFixed(1)} s`);
   assert.equal(readFileSync(status, 'utf8').trim(), '0', 'the application ended normally');
   assert.equal(windowId('保存文件'), '', 'no save dialog');
   const added = readdirSync(WORK).filter((f) => !filesBefore.includes(f) && f !== 'closed.status');

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """X-level screenshots on request, fast enough to take several a second on a
 busy machine: for each line read from standard input, grabs the whole root
-window and writes one line: the SHA-256 of the screen's pixels, a space, and
-the pixels of the box (B, G, R, unused: four bytes each, row after row) in
-base64.
+window and writes one line: the time the pixels arrived (Unix time in
+milliseconds), the SHA-256 of the screen's pixels and the pixels of the box
+(B, G, R, unused: four bytes each, row after row) in base64, separated by
+spaces.
 Usage: screen_grabber.py X Y WIDTH HEIGHT   (the box, in screen pixels)"""
 import base64
 import ctypes
 import hashlib
 import sys
+import time
 
 
 class XImage(ctypes.Structure):
@@ -47,6 +49,7 @@ for _ in sys.stdin:
     image = x11.XGetImage(display, root, 0, 0, width, height, 0xFFFFFFFF, Z_PIXMAP)
     if not image:
         sys.exit("XGetImage failed")
+    taken = int(time.time() * 1000)
     im = image.contents
     if im.bits_per_pixel != 32 or im.byte_order != LSB_FIRST:
         sys.exit(f"unexpected pixel layout: {im.bits_per_pixel} bits, byte order {im.byte_order}")
@@ -54,5 +57,5 @@ for _ in sys.stdin:
     stride = im.bytes_per_line
     x11.XDestroyImage(image)
     box = b"".join(pixels[(by + y) * stride + bx * 4:(by + y) * stride + (bx + bw) * 4] for y in range(bh))
-    sys.stdout.write(hashlib.sha256(pixels).hexdigest() + " " + base64.b64encode(box).decode() + "\n")
+    sys.stdout.write(f"{taken} {hashlib.sha256(pixels).hexdigest()} {base64.b64encode(box).decode()}\n")
     sys.stdout.flush()
