@@ -4,7 +4,7 @@
 # process started here ends with it.
 # Usage: in_namespace.sh offline APP DRAG_SOURCE FIXTURES SHOT_DIR
 #        in_namespace.sh online APP SHOT_DIR
-#        in_namespace.sh liveness APP FIXTURES
+#        in_namespace.sh liveness APP FIXTURES SHOT_DIR
 # offline (in its own network namespace, loopback only): the whole recovery
 # under strace with fresh empty user folders, then the figures (network
 # connections, stray files), then step 4's other paths.
@@ -107,6 +107,7 @@ WRAP
   ;;
 liveness)
   # A big wallet in the real window: overlay, spinner and closing during a run.
+  export KESTRUNE_SHOT_DIR=$4
   ip link set lo up
   start_xvfb
   (

@@ -6,7 +6,7 @@
 // Run by in_namespace.sh (phase "liveness"); see scripts/test-e2e.sh.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { after, test } from 'node:test';
@@ -137,6 +137,23 @@ function showsSpinner(crop, box, centre) {
   return counts.every((n) => n >= 40);
 }
 
+// Saves the box pixels of a shot as SHOT_DIR/`name`.png (nothing when SHOT_DIR is unset).
+function saveShot(frame, box, name) {
+  const dir = process.env.KESTRUNE_SHOT_DIR;
+  if (!dir || !frame) return;
+  mkdirSync(dir, { recursive: true });
+  const rgb = Buffer.alloc(box.w * box.h * 3);
+  for (let p = 0; p < box.w * box.h; p++) {
+    rgb[p * 3] = frame.crop[p * 4 + 2];
+    rgb[p * 3 + 1] = frame.crop[p * 4 + 1];
+    rgb[p * 3 + 2] = frame.crop[p * 4];
+  }
+  const ppm = join(WORK, `${name}.ppm`);
+  writeFileSync(ppm, Buffer.concat([Buffer.from(`P6\n${box.w} ${box.h}\n255\n`), rgb]));
+  execFileSync('convert', [ppm, join(dir, `${name}.png`)], { timeout: 30000 });
+  rmSync(ppm);
+}
+
 test('the overlay shows at once and the spinner turns while a 100,000-record wallet is recovered', async () => {
   const { walletPath, expected } = makeBigWallet();
   const saveTo = join(WORK, 'recovered-100k.csv');
@@ -171,6 +188,9 @@ test('the overlay shows at once and the spinner turns while a 100,000-record wal
   const firstOverlay = withOverlay[0];
   const overlaySeconds = firstOverlay ? (firstOverlay.taken - clickAt) / 1000 : Infinity;
   const distinct = new Set(withOverlay.map((f) => f.hash)).size;
+  saveShot(before[0], box, 'liveness-before-click');
+  saveShot(firstOverlay, box, 'liveness-first-overlay');
+  saveShot(withOverlay.at(-1), box, 'liveness-last-overlay');
   console.log(`seconds from click to save dialog: ${((dialogAt - clickAt) / 1000).toFixed(1)}`);
   console.log(`seconds until overlay shows: ${firstOverlay ? overlaySeconds.toFixed(2) : 'never'} (goal ≤ ${GOAL_OVERLAY_SECONDS}; screenshots every ${SHOT_EVERY_MS / 1000} s, ${during.length} before the dialog)`);
   console.log(`distinct frames during recovery: ${distinct} (goal ≥ ${GOAL_DISTINCT_FRAMES})`);
