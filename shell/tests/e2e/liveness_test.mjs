@@ -71,6 +71,9 @@ async function startRecordingStatus(name, port) {
 
 // Chooses the big wallet on step 4 through the open dialog.
 async function chooseWallet(driver, path) {
+  // A loaded page may not have rendered yet on a busy machine.
+  await app.waitFor('the welcome page', async () =>
+    (await driver.findElements(By.xpath("//button[normalize-space(.)='开始恢复']"))).length === 1, 30000);
   await app.enterMnemonics(driver, mnemonics, null);
   await driver.findElement(By.css('.upload-placeholder')).click();
   await app.chooseInDialog('选择钱包数据文件', path);
