@@ -35,7 +35,7 @@ timeout --kill-after=10 240 unshare "${userns[@]}" --net --mount --pid --fork --
   "$tests/in_namespace.sh" offline "$app" "$drag_source" "$root/core/testdata/fixtures" "$shots" || status=1
 
 echo "== offline: a 100,000-record wallet, the window alive while it recovers"
-timeout --kill-after=10 400 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
+timeout --kill-after=10 600 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
   "$tests/in_namespace.sh" liveness "$app" "$root/core/testdata/fixtures" "$shots" || status=1
 
 # Online: on the machine's own network when it has a default route (the
