@@ -3,7 +3,10 @@
 # of a known wallet through the real window and its file dialogs (under
 # strace, with fresh user folders: prints the network connections and the
 # stray files left behind), wrong wallet data files, dropped files, a closed
-# save dialog, typing mistakes caught on the mnemonic steps, and the start
+# save dialog, typing mistakes caught on the mnemonic steps, strange inputs
+# (saving, drops, the open dialog, the web view), the window kept alive
+# (overlay, turning spinner, a close during the run) while a 100,000-record
+# wallet is recovered, and the start
 # page while online. Offline parts run in their
 # own network namespace; every part runs in its own mount and process
 # namespaces, so nothing outlives it, within a time limit.
@@ -32,6 +35,10 @@ status=0
 echo "== offline: recovery, network connections, stray files, step 4, mnemonic mistakes, strange inputs"
 timeout --kill-after=10 510 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
   "$tests/in_namespace.sh" offline "$app" "$drag_source" "$root/core/testdata/fixtures" "$shots" || status=1
+
+echo "== offline: a 100,000-record wallet, the window alive while it recovers"
+timeout --kill-after=10 600 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
+  "$tests/in_namespace.sh" liveness "$app" "$root/core/testdata/fixtures" "$shots" || status=1
 
 # Online: on the machine's own network when it has a default route (the
 # window only reads the system's network state), otherwise in a namespace

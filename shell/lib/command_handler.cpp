@@ -2,55 +2,47 @@
 
 #include <sodium.h>
 
-#include <deque>
+#include <memory>
 #include <string>
 
+#include "lib/command_queue.h"
 #include "lib/navigation_rules.h"
 
 namespace kestrune::shell {
 namespace {
 
-struct PendingCall {
-  WebKitScriptMessageReply* reply;  // owned reference
-  JSCContext* context;              // owned reference, for making the answer value
-  SecureString message;
-};
-
 struct HandlerState {
   WebKitWebView* view;
-  const CommandEnv* env;
-  std::deque<PendingCall> queue;
-  bool draining = false;
+  CommandQueue queue;
 };
 
-void Reply(PendingCall& call, const Answer& answer) {
+// The one window's handler; the window is the application.
+HandlerState* g_handler = nullptr;
+
+// Holds the page's reply object until the call is answered or dropped.
+struct PageReply {
+  // Takes a reference to both.
+  PageReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  PageReply(const PageReply&) = delete;
+  PageReply& operator=(const PageReply&) = delete;
+  WebKitScriptMessageReply* reply;  // owned reference
+  JSCContext* context;              // owned reference, for making the answer value
+  ~PageReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+};
+
+void Reply(const PageReply& to, const Answer& answer) {
   if (answer.ok) {
     // JSON text: the page-side wrapper parses it, which keeps member order.
-    JSCValue* value = jsc_value_new_string(call.context, answer.text.c_str());
-    webkit_script_message_reply_return_value(call.reply, value);
+    JSCValue* value = jsc_value_new_string(to.context, answer.text.c_str());
+    webkit_script_message_reply_return_value(to.reply, value);
     g_object_unref(value);
   } else {
-    webkit_script_message_reply_return_error_message(call.reply, answer.text.c_str());
+    webkit_script_message_reply_return_error_message(to.reply, answer.text.c_str());
   }
-  webkit_script_message_reply_unref(call.reply);
-  g_object_unref(call.context);
-}
-
-// Runs the queued calls in order. A command may run a nested main loop (a
-// modal dialog) in which further calls arrive: they join the queue and run
-// after it, one at a time.
-gboolean DrainQueue(gpointer data) {
-  auto* state = static_cast<HandlerState*>(data);
-  if (state->draining) return G_SOURCE_REMOVE;
-  state->draining = true;
-  while (!state->queue.empty()) {
-    PendingCall call = std::move(state->queue.front());
-    state->queue.pop_front();
-    const Answer answer = HandleCommandMessage(call.message, *state->env);
-    Reply(call, answer);
-  }
-  state->draining = false;
-  return G_SOURCE_REMOVE;
 }
 
 gboolean OnCommandMessage(WebKitUserContentManager*, JSCValue* value,
@@ -69,13 +61,12 @@ gboolean OnCommandMessage(WebKitUserContentManager*, JSCValue* value,
     return TRUE;
   }
   char* text = jsc_value_to_string(value);
-  PendingCall call{webkit_script_message_reply_ref(reply),
-                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), SecureString(text)};
+  SecureString message(text);
   sodium_memzero(text, std::char_traits<char>::length(text));
   g_free(text);
-  state->queue.push_back(std::move(call));
-  // Run outside the platform's message dispatch, still on the main thread.
-  g_idle_add_full(G_PRIORITY_DEFAULT, DrainQueue, state, nullptr);
+  // Shared: the responder is copyable; the last copy releases the reply.
+  auto to = std::make_shared<const PageReply>(reply, jsc_value_get_context(value));
+  state->queue.Push(std::move(message), [to](const Answer& answer) { Reply(*to, answer); });
   return TRUE;
 }
 
@@ -83,12 +74,15 @@ gboolean OnCommandMessage(WebKitUserContentManager*, JSCValue* value,
 
 void InstallCommandHandler(WebKitUserContentManager* content, WebKitWebView* view,
                            const CommandEnv* env) {
-  // Lives as long as the process: the window is the application.
-  auto* state = new HandlerState{view, env, {}, false};
+  g_handler = new HandlerState{view, CommandQueue(*env)};
   webkit_user_content_manager_register_script_message_handler_with_reply(
       content, kCommandHandlerName, nullptr);
   g_signal_connect(content, "script-message-with-reply-received::kestrune",
-                   G_CALLBACK(OnCommandMessage), state);
+                   G_CALLBACK(OnCommandMessage), g_handler);
+}
+
+void EndCommandHandling() {
+  if (g_handler != nullptr) g_handler->queue.Close();
 }
 
 }  // namespace kestrune::shell

@@ -47,11 +47,25 @@ Answer SelectKeyFile(const CommandEnv& env) {
   return Succeed(std::move(out));
 }
 
-Answer RecoverPrivateKey(const CommandMessage& args, const CommandEnv& env) {
+// Turns the bridge's outcome of one recovery into the page's answer.
+using RecoveryAnswer = Answer (*)(std::variant<RecoverResult, SecureString>&& outcome);
+
+Answer RecoverResultAnswer(std::variant<RecoverResult, SecureString>&& outcome) {
+  if (auto* error = std::get_if<SecureString>(&outcome)) return Answer{false, std::move(*error)};
+  return Succeed(RecoverResultJson(std::get<RecoverResult>(outcome)));
+}
+
+// The main-thread part of a command that runs the core on the three mnemonics
+// and the wallet data file: reads `shard1`, `shard2`, `shard3`, `keyFile` in
+// that order, refuses blank texts, and returns the work that calls the core on
+// wiping copies of the untrimmed texts and answers through `to_answer`.
+// `command` names the command in argument errors; `env` must outlive the work.
+CommandStep RecoveryStep(const CommandMessage& args, std::string_view command, const CommandEnv& env,
+                         RecoveryAnswer to_answer) {
   static constexpr std::array<const char*, 4> kKeys = {"shard1", "shard2", "shard3", "keyFile"};
   std::array<const SecureString*, 4> texts{};
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
-    auto arg = StringArg(args, "recover_private_key", kKeys[i]);
+    auto arg = StringArg(args, command, kKeys[i]);
     if (const auto* error = std::get_if<std::string>(&arg)) return Fail(*error);
     texts[i] = std::get<const SecureString*>(arg);
   }
@@ -59,9 +73,12 @@ Answer RecoverPrivateKey(const CommandMessage& args, const CommandEnv& env) {
     return Fail("所有分片都不能为空");
   }
   if (IsBlank(*texts[3])) return Fail("私钥文件内容不能为空");
-  auto result = env.core.Recover(*texts[0], *texts[1], *texts[2], *texts[3]);
-  if (auto* error = std::get_if<SecureString>(&result)) return Answer{false, std::move(*error)};
-  return Succeed(RecoverResultJson(std::get<RecoverResult>(result)));
+  // The message's own texts are wiped when this call returns; the work keeps copies.
+  std::array<SecureString, 4> copies;
+  for (std::size_t i = 0; i < copies.size(); ++i) copies[i].assign(*texts[i]);
+  return OffThreadWork([&env, to_answer, in = std::move(copies)] {
+    return to_answer(env.core.Recover(in[0], in[1], in[2], in[3]));
+  });
 }
 
 Answer ExportPrivateKey(const CommandMessage& args, const CommandEnv& env) {
@@ -79,16 +96,22 @@ Answer ExportPrivateKey(const CommandMessage& args, const CommandEnv& env) {
 
 }  // namespace
 
-Answer HandleCommandMessage(std::string_view message, const CommandEnv& env) {
+CommandStep PrepareCommandMessage(std::string_view message, const CommandEnv& env) {
   // The arguments live in wiping memory and are wiped when `parsed` goes.
   const std::optional<CommandMessage> parsed = ReadCommandMessage(message);
   if (!parsed) return Fail("malformed command message");
   const std::string& name = parsed->name;
   if (name == "version") return Version(env);
   if (name == "select_key_file") return SelectKeyFile(env);
-  if (name == "recover_private_key") return RecoverPrivateKey(*parsed, env);
+  if (name == "recover_private_key") return RecoveryStep(*parsed, name, env, RecoverResultAnswer);
   if (name == "export_private_key") return ExportPrivateKey(*parsed, env);
   return Fail("command `" + name + "` not found");
+}
+
+Answer HandleCommandMessage(std::string_view message, const CommandEnv& env) {
+  CommandStep step = PrepareCommandMessage(message, env);
+  if (auto* work = std::get_if<OffThreadWork>(&step)) return (*work)();
+  return std::move(std::get<Answer>(step));
 }
 
 }  // namespace kestrune::shell

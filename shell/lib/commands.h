@@ -1,7 +1,9 @@
 // The page's four native commands and the dispatcher that runs them.
 #pragma once
 
+#include <functional>
 #include <string_view>
+#include <variant>
 
 #include "bridge/core_bridge.h"
 #include "lib/dialogs.h"
@@ -22,11 +24,24 @@ struct Answer {
   SecureString text;
 };
 
-// Runs one command call to its end. `message` must be the JSON text
+// Work that a command hands to a worker thread: it owns everything it reads
+// (secrets as wiping copies), touches no toolkit object, and returns the answer.
+using OffThreadWork = std::function<Answer()>;
+
+// The main-thread part of a command call: either its answer, or the work that
+// finishes it off the main thread.
+using CommandStep = std::variant<Answer, OffThreadWork>;
+
+// Reads one command call and runs its main-thread part: argument checks,
+// dialogs, file access. `message` must be the JSON text
 // {"cmd": name, "args": object} that the page-side wrapper sends. Unknown
 // names, missing or non-string arguments and malformed messages are answered
 // with the shell's own error texts; the command's body does not run then.
 // The message's argument texts are wiped before returning.
+CommandStep PrepareCommandMessage(std::string_view message, const CommandEnv& env);
+
+// Runs one command call to its end on the calling thread, off-thread work
+// included; `message` as for PrepareCommandMessage.
 Answer HandleCommandMessage(std::string_view message, const CommandEnv& env);
 
 }  // namespace kestrune::shell

@@ -9,6 +9,7 @@
 
 #include "bridge/core_bridge.h"
 #include "lib/app_config.h"
+#include "lib/command_handler.h"
 #include "lib/commands.h"
 #include "lib/dialogs.h"
 #include "lib/embedded.h"
@@ -64,6 +65,11 @@ int run(int argc, char** argv) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   OpenMainWindow(*config, options, &env, loop);
   g_main_loop_run(loop);
+  // The window is closed. A recovery still in the core cannot be stopped: let
+  // the window vanish now, then wait for the core and wipe its answer; the
+  // page that would have saved it is gone, so nothing is written.
+  gdk_display_flush(gdk_display_get_default());
+  EndCommandHandling();
   return 0;
 }
 

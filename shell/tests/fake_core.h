@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,15 +18,19 @@ struct FakeCore {
   static inline std::optional<std::string> version_answer;
   // The arguments of each Recover call, as received.
   static inline std::vector<std::vector<std::string>> recover_calls;
+  // When set, runs inside each Recover call before it answers (e.g. to block it).
+  static inline std::function<void()> on_recover;
 
   static void Reset() {
     recover_answer = R"({"data":"","log_msg":"","msg":"","ok":true})";
     version_answer = "v0.0.0-test";
     recover_calls.clear();
+    on_recover = nullptr;
   }
 
   static char* Recover(const char* s1, const char* s2, const char* s3, const char* csv) {
     recover_calls.push_back({s1, s2, s3, csv});
+    if (on_recover) on_recover();
     return Copy(recover_answer);
   }
   static char* Version() { return Copy(version_answer); }

@@ -4,6 +4,7 @@
 # process started here ends with it.
 # Usage: in_namespace.sh offline APP DRAG_SOURCE FIXTURES SHOT_DIR
 #        in_namespace.sh online APP SHOT_DIR
+#        in_namespace.sh liveness APP FIXTURES SHOT_DIR
 # offline (in its own network namespace, loopback only): the whole recovery
 # under strace with fresh empty user folders, then the figures (network
 # connections, stray files), then step 4's other paths, then typing mistakes
@@ -127,6 +128,18 @@ WRAP
     user_env "$work/safety-user"
     KESTRUNE_APP=$work/app-as-user KESTRUNE_FIXTURES=$fixtures KESTRUNE_DRAG_SOURCE=$drag_source \
       KESTRUNE_WORK=$work/safety-files KESTRUNE_FULL_DIR=$work/full run_tests "$here/safety_test.mjs"
+  ) || status=1
+  ;;
+liveness)
+  # A big wallet in the real window: overlay, spinner and closing during a run.
+  export KESTRUNE_SHOT_DIR=$4
+  ip link set lo up
+  start_xvfb
+  (
+    user_env "$work/live-user"
+    mkdir -p "$work/live"
+    KESTRUNE_APP=$app KESTRUNE_FIXTURE=$3/public-1 KESTRUNE_WORK=$work/live \
+      run_tests "$here/liveness_test.mjs"
   ) || status=1
   ;;
 online)

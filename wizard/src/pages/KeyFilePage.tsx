@@ -5,6 +5,7 @@ import { OnlineWarning } from '../components/OnlineWarning';
 import { StepHeader } from '../components/StepHeader';
 import { cancelDrag } from '../guard/dragCancel';
 import { useOnline } from '../guard/useOnline';
+import { afterNextPaint } from '../keyfile/afterPaint';
 import { isCsvName, readFileText } from '../keyfile/droppedFile';
 import { runRecovery } from '../keyfile/recoveryRun';
 import { OFFLINE_REQUIRED, STEP_ONLINE_WARNING } from '../messages';
@@ -81,6 +82,8 @@ export function KeyFilePage() {
     setRunning(true);
     setMessage('');
     try {
+      // The overlay reaches the screen before the run starts, even a short one.
+      await afterNextPaint();
       const outcome = await runRecovery({ shard1, shard2, shard3, keyFile });
       if (outcome.saved) navigate('/success');
       else setMessage(outcome.message);

@@ -1,0 +1,104 @@
+#include "lib/command_queue.h"
+
+#include <pthread.h>
+
+#include <utility>
+
+namespace kestrune::shell {
+
+CommandQueue::CommandQueue(const CommandEnv& env)
+    : env_(env), context_(g_main_context_ref_thread_default()) {}
+
+CommandQueue::~CommandQueue() {
+  Close();
+  g_main_context_unref(context_);
+}
+
+void CommandQueue::Push(SecureString message, Responder respond) {
+  if (closed_) return;
+  queue_.push_back(Call{std::move(message), std::move(respond)});
+  ScheduleDrain();
+}
+
+void CommandQueue::Close() {
+  closed_ = true;
+  if (worker_.joinable()) worker_.join();
+  DropSource(drain_source_);
+  DropSource(done_source_);
+  working_.reset();
+  work_answer_.reset();
+  queue_.clear();
+}
+
+GSource* CommandQueue::AttachIdle(GSourceFunc callback) {
+  GSource* source = g_idle_source_new();
+  g_source_set_callback(source, callback, this, nullptr);
+  g_source_attach(source, context_);
+  return source;
+}
+
+void CommandQueue::DropSource(GSource*& source) {
+  if (source == nullptr) return;
+  g_source_destroy(source);
+  g_source_unref(source);
+  source = nullptr;
+}
+
+// Calls run from an idle source, outside whatever dispatch delivered them.
+void CommandQueue::ScheduleDrain() {
+  if (drain_source_ == nullptr) drain_source_ = AttachIdle(DrainSource);
+}
+
+gboolean CommandQueue::DrainSource(gpointer self) {
+  auto* queue = static_cast<CommandQueue*>(self);
+  DropSource(queue->drain_source_);
+  queue->Drain();
+  return G_SOURCE_REMOVE;
+}
+
+// Runs queued calls in order until one hands work to the worker. A call may
+// run a nested main loop (a modal dialog) in which further calls arrive and
+// schedule a drain: that drain returns at once, and they run after it.
+void CommandQueue::Drain() {
+  if (draining_ || working_ || closed_) return;
+  draining_ = true;
+  while (!queue_.empty() && !closed_) {
+    Call call = std::move(queue_.front());
+    queue_.pop_front();
+    CommandStep step = PrepareCommandMessage(call.message, env_);
+    if (auto* work = std::get_if<OffThreadWork>(&step)) {
+      StartWork(std::move(*work), std::move(call.respond));
+      break;
+    }
+    call.respond(std::get<Answer>(step));
+  }
+  draining_ = false;
+}
+
+void CommandQueue::StartWork(OffThreadWork work, Responder respond) {
+  working_ = std::move(respond);
+  worker_ = std::thread([this, work = std::move(work)] {
+    pthread_setname_np(pthread_self(), kWorkerThreadName);
+    work_answer_ = work();
+    done_source_ = AttachIdle(WorkDoneSource);
+  });
+}
+
+gboolean CommandQueue::WorkDoneSource(gpointer self) {
+  static_cast<CommandQueue*>(self)->FinishWork();
+  return G_SOURCE_REMOVE;
+}
+
+void CommandQueue::FinishWork() {
+  if (!worker_.joinable()) return;  // closed meanwhile
+  worker_.join();
+  DropSource(done_source_);
+  Responder respond = std::move(*working_);
+  working_.reset();
+  std::optional<Answer> answer = std::move(work_answer_);
+  work_answer_.reset();
+  respond(*answer);
+  Drain();
+}
+
+}  // namespace kestrune::shell
