@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "util/result.h"
+#include "util/secure.h"
 
 namespace kestrune::types {
 
@@ -27,7 +28,8 @@ class CsvRecord {
 
  private:
   friend class CsvReader;
-  std::string buf_;
+  // Wiped on every release: the recovered-key file holds keys in its fields.
+  SecureString buf_;
   std::vector<std::size_t> ends_;  // end offset of each field in buf_
 };
 

@@ -10,6 +10,8 @@
 #include "bridge/json_write.h"
 #include "bridge/utf8.h"
 #include "lib/file_io.h"
+#include "lib/recover_call.h"
+#include "summary/key_file_summary.h"
 
 namespace kestrune::shell {
 namespace {
@@ -47,21 +49,74 @@ Answer SelectKeyFile(const CommandEnv& env) {
   return Succeed(std::move(out));
 }
 
-Answer RecoverPrivateKey(const json& args, const CommandEnv& env) {
+// Reads the four recovery arguments of `command` in the order shard1, shard2,
+// shard3, keyFile (the first faulty one is reported), then runs the recovery.
+// Returns the core's result, whatever its ok, or the failed answer.
+std::variant<RecoverResult, Answer> RunRecovery(const json& args, std::string_view command,
+                                                const CommandEnv& env) {
   static constexpr std::array<const char*, 4> kKeys = {"shard1", "shard2", "shard3", "keyFile"};
   std::array<const std::string*, 4> texts{};
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
-    auto arg = StringArg(args, "recover_private_key", kKeys[i]);
+    auto arg = StringArg(args, command, kKeys[i]);
     if (const auto* error = std::get_if<std::string>(&arg)) return Fail(*error);
     texts[i] = std::get<const std::string*>(arg);
   }
-  if (IsBlank(*texts[0]) || IsBlank(*texts[1]) || IsBlank(*texts[2])) {
-    return Fail("所有分片都不能为空");
-  }
-  if (IsBlank(*texts[3])) return Fail("私钥文件内容不能为空");
-  auto result = env.core.Recover(*texts[0], *texts[1], *texts[2], *texts[3]);
+  auto result = RecoverChecked(env.core, *texts[0], *texts[1], *texts[2], *texts[3]);
   if (auto* error = std::get_if<SecureString>(&result)) return Answer{false, std::move(*error)};
-  return Succeed(RecoverResultJson(std::get<RecoverResult>(result)));
+  return std::move(std::get<RecoverResult>(result));
+}
+
+Answer RecoverPrivateKey(const json& args, const CommandEnv& env) {
+  auto run = RunRecovery(args, "recover_private_key", env);
+  if (auto* answer = std::get_if<Answer>(&run)) return std::move(*answer);
+  return Succeed(RecoverResultJson(std::get<RecoverResult>(run)));
+}
+
+// Recovers and proves every key like recover_private_key, but answers only
+// {"ok","msg","log_msg","summary"}: the counts on success, null on a failed
+// recovery. The recovered-key file text is wiped once counted.
+Answer VerifyBackup(const json& args, const CommandEnv& env) {
+  auto run = RunRecovery(args, "verify_backup", env);
+  if (auto* answer = std::get_if<Answer>(&run)) return std::move(*answer);
+  RecoverResult result = std::move(std::get<RecoverResult>(run));
+  SecureString summary("null");
+  if (result.ok) {
+    auto counted = SummarizeKeyFile(result.data);
+    sodium_memzero(result.data.data(), result.data.size());
+    result.data.clear();
+    if (const auto* cause = std::get_if<std::string>(&counted)) {
+      return Fail("统计恢复结果失败: " + *cause);
+    }
+    summary = KeyFileSummaryJson(std::get<KeyFileSummary>(counted));
+  }
+  SecureString out(R"({"ok":)");
+  out.append(result.ok ? "true" : "false");
+  out.append(R"(,"msg":)");
+  AppendJsonString(result.msg, out);
+  out.append(R"(,"log_msg":)");
+  AppendJsonString(result.log_msg, out);
+  out.append(R"(,"summary":)");
+  out.append(summary);
+  out.push_back('}');
+  return Succeed(std::move(out));
+}
+
+// The answer of a save asked for its details: the saved file's path and
+// name, and the counts of the content (null when it is no recovered-key file).
+SecureString SavedFileJson(const std::string& path, std::string_view content) {
+  const SecureString text_path = Utf8Lossy(path);
+  const std::size_t slash = text_path.rfind('/');
+  SecureString out(R"({"path":)");
+  AppendJsonString(text_path, out);
+  out.append(R"(,"fileName":)");
+  AppendJsonString(std::string_view(text_path).substr(slash == SecureString::npos ? 0 : slash + 1),
+                   out);
+  out.append(R"(,"summary":)");
+  const auto counted = SummarizeKeyFile(content);
+  const auto* summary = std::get_if<KeyFileSummary>(&counted);
+  out.append(summary != nullptr ? KeyFileSummaryJson(*summary) : SecureString("null"));
+  out.push_back('}');
+  return out;
 }
 
 Answer ExportPrivateKey(const json& args, const CommandEnv& env) {
@@ -72,6 +127,11 @@ Answer ExportPrivateKey(const json& args, const CommandEnv& env) {
   if (!path) return Fail("CANCELLED");
   if (const std::string cause = WriteWholeFile(*path, content); !cause.empty()) {
     return Fail("保存文件失败: " + cause);
+  }
+  // Optional: `summary` true asks for the saved file's details instead of null.
+  const auto details = args.find("summary");
+  if (details != args.end() && details->is_boolean() && details->get<bool>()) {
+    return Succeed(SavedFileJson(*path, content));
   }
   return Succeed(SecureString("null"));
 }
@@ -109,6 +169,8 @@ Answer HandleCommandMessage(std::string_view message, const CommandEnv& env) {
     answer = RecoverPrivateKey(args, env);
   } else if (name == "export_private_key") {
     answer = ExportPrivateKey(args, env);
+  } else if (name == "verify_backup") {
+    answer = VerifyBackup(args, env);
   } else {
     answer = Fail("command `" + name + "` not found");
   }

@@ -6,7 +6,7 @@ import { StepHeader } from '../components/StepHeader';
 import { cancelDrag } from '../guard/dragCancel';
 import { useOnline } from '../guard/useOnline';
 import { isCsvName, readFileText } from '../keyfile/droppedFile';
-import { runRecovery } from '../keyfile/recoveryRun';
+import { runRecovery, runVerification } from '../keyfile/recoveryRun';
 import { OFFLINE_REQUIRED, STEP_ONLINE_WARNING } from '../messages';
 import { trimSpace } from '../mnemonic/validate';
 import { invoke, isCancelled } from '../native/invoke';
@@ -20,6 +20,7 @@ export function KeyFilePage() {
   const navigate = useNavigate();
   const [message, setMessage] = useState('');
   const [running, setRunning] = useState(false);
+  const [verifying, setVerifying] = useState(false);
   const [dragging, setDragging] = useState(false);
 
   const chooseByDialog = async () => {
@@ -69,23 +70,47 @@ export function KeyFilePage() {
     navigate('/');
   };
 
-  const finish = async () => {
+  /** The checks before either run; returns false (with the message shown) when it must not start. */
+  const mayRun = () => {
     if (online) {
       setMessage(OFFLINE_REQUIRED);
-      return;
+      return false;
     }
     if (trimSpace(keyFile) === '') {
       setMessage('请先选择私钥文件');
-      return;
+      return false;
     }
     setRunning(true);
     setMessage('');
+    return true;
+  };
+
+  const finish = async () => {
+    if (!mayRun()) return;
     try {
       const outcome = await runRecovery({ shard1, shard2, shard3, keyFile });
-      if (outcome.saved) navigate('/success');
-      else setMessage(outcome.message);
+      if (outcome.saved) {
+        // Once saved, the mnemonics and the wallet data file are no longer needed.
+        resetAll();
+        navigate('/success', { state: { file: outcome.file } });
+      } else setMessage(outcome.message);
     } finally {
       setRunning(false);
+    }
+  };
+
+  const verify = async () => {
+    if (!mayRun()) return;
+    setVerifying(true);
+    try {
+      const outcome = await runVerification({ shard1, shard2, shard3, keyFile });
+      if (outcome.verified) {
+        resetAll();
+        navigate('/verified', { state: { summary: outcome.summary } });
+      } else setMessage(outcome.message);
+    } finally {
+      setRunning(false);
+      setVerifying(false);
     }
   };
 
@@ -143,13 +168,16 @@ export function KeyFilePage() {
           <button type="button" className="btn-secondary" disabled={running} onClick={startOver}>
             重新开始
           </button>
+          <button type="button" className="btn-outline" disabled={keyFile === '' || running || online} onClick={verify}>
+            {verifying ? '验证中...' : '仅验证备份'}
+          </button>
           <button
             type="button"
             className="btn-primary"
             disabled={keyFile === '' || running || online}
             onClick={finish}
           >
-            {running ? '处理中...' : '完成恢复'}
+            {running && !verifying ? '处理中...' : '完成恢复'}
           </button>
         </div>
       </div>

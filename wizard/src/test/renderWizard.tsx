@@ -33,7 +33,16 @@ function LocationProbe() {
   return <output data-testid="location">{useLocation().pathname}</output>;
 }
 
-/** Renders the route table at `path`; `location()` returns the current path. */
+/** Says whether any mnemonic or wallet data file text is still held in the shared state. */
+function EnteredProbe() {
+  const { shard1, shard2, shard3, keyFile } = useRecovery();
+  return <output data-testid="entered">{[shard1, shard2, shard3, keyFile].some((t) => t !== '') ? 'kept' : 'empty'}</output>;
+}
+
+/**
+ * Renders the route table at `path`; `location()` returns the current path, `entered()`
+ * 'kept' while a mnemonic or the wallet data file text is held, else 'empty'.
+ */
 export function renderWizard(path: string, seed: Seed = {}) {
   const view = render(
     <RecoveryProvider>
@@ -41,11 +50,16 @@ export function renderWizard(path: string, seed: Seed = {}) {
         <Seeded seed={seed}>
           <AppRoutes />
           <LocationProbe />
+          <EnteredProbe />
         </Seeded>
       </MemoryRouter>
     </RecoveryProvider>,
   );
-  return { ...view, location: () => screen.getByTestId('location').textContent };
+  return {
+    ...view,
+    location: () => screen.getByTestId('location').textContent,
+    entered: () => screen.getByTestId('entered').textContent,
+  };
 }
 
 /** 24 list words picked from `start` on (not a real wallet's mnemonic; checksums are not checked here). */
