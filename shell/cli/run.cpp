@@ -1,6 +1,5 @@
 #include "cli/run.h"
 
-#include <sodium.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -84,9 +83,7 @@ int RunRecoveryAction(const Options& options) {
     }
     ::chmod(options.out.c_str(), 0600);  // also when --force replaced an older file
   }
-  const auto counted = shell::SummarizeKeyFile(result.data);
-  sodium_memzero(result.data.data(), result.data.size());
-  result.data.clear();
+  const auto counted = shell::CountRecoveredKeys(result);
   if (const auto* cause = std::get_if<std::string>(&counted)) {
     return Failed("统计恢复结果失败: " + *cause);
   }

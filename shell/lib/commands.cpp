@@ -81,9 +81,7 @@ Answer VerifyBackup(const json& args, const CommandEnv& env) {
   RecoverResult result = std::move(std::get<RecoverResult>(run));
   SecureString summary("null");
   if (result.ok) {
-    auto counted = SummarizeKeyFile(result.data);
-    sodium_memzero(result.data.data(), result.data.size());
-    result.data.clear();
+    const auto counted = CountRecoveredKeys(result);
     if (const auto* cause = std::get_if<std::string>(&counted)) {
       return Fail("统计恢复结果失败: " + *cause);
     }

@@ -1,5 +1,7 @@
 #include "lib/recover_call.h"
 
+#include <sodium.h>
+
 #include "bridge/utf8.h"
 
 namespace kestrune::shell {
@@ -14,6 +16,13 @@ std::variant<RecoverResult, SecureString> RecoverChecked(const CoreBridge& core,
   }
   if (IsBlank(key_file)) return SecureString("私钥文件内容不能为空");
   return core.Recover(shard1, shard2, shard3, key_file);
+}
+
+std::variant<KeyFileSummary, std::string> CountRecoveredKeys(RecoverResult& result) {
+  auto counted = SummarizeKeyFile(result.data);
+  sodium_memzero(result.data.data(), result.data.size());
+  result.data.clear();
+  return counted;
 }
 
 }  // namespace kestrune::shell

@@ -2,10 +2,12 @@
 // command that recovers and by the terminal tool.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <variant>
 
 #include "bridge/core_bridge.h"
+#include "summary/key_file_summary.h"
 #include "util/secure.h"
 
 namespace kestrune::shell {
@@ -19,5 +21,10 @@ std::variant<RecoverResult, SecureString> RecoverChecked(const CoreBridge& core,
                                                          std::string_view shard2,
                                                          std::string_view shard3,
                                                          std::string_view key_file);
+
+// Counts the recovered-key file text of a successful `result` (SummarizeKeyFile),
+// then wipes and empties result.data whatever the outcome. Returns the
+// counts, or the cause when the text is no recovered-key file.
+std::variant<KeyFileSummary, std::string> CountRecoveredKeys(RecoverResult& result);
 
 }  // namespace kestrune::shell

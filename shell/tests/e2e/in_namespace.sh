@@ -103,6 +103,14 @@ WRAP
     KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures KESTRUNE_DRAG_SOURCE=$drag_source KESTRUNE_WORK=$work/files \
       run_tests "$here/steps_test.mjs"
   ) || status=1
+
+  # Verifying a backup, and the success page's details, in a third window.
+  (
+    user_env "$work/verify-user"
+    mkdir -p "$work/verify-files"
+    KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures KESTRUNE_WORK=$work/verify-files \
+      run_tests "$here/verify_test.mjs"
+  ) || status=1
   ;;
 online)
   export KESTRUNE_SHOT_DIR=$3
