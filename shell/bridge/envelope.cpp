@@ -9,9 +9,113 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrune::shell {
 namespace {
+
+// The JSON reader copies every string it reads into buffers of its own that
+// it releases unwiped, and the data member carries every recovered key. So
+// the reader is given a copy whose string values are masked (same length,
+// lines, escapes and control characters, so the same faults at the same
+// places), and the values it takes are decoded from the original text here.
+struct MaskedText {
+  SecureString text;
+  std::vector<std::pair<std::size_t, std::size_t>> values;  // each string value's body, in order
+};
+
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+MaskedText MaskStringValues(std::string_view text) {
+  MaskedText m{SecureString(text), {}};
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (text[i++] != '"') continue;
+    const std::size_t begin = i;
+    while (i < n && text[i] != '"') i += text[i] == '\\' && i + 1 < n ? 2 : 1;
+    const std::size_t end = std::min(i, n);
+    if (i < n) ++i;
+    std::size_t after = i;
+    while (after < n && IsJsonSpace(text[after])) ++after;
+    if (after < n && text[after] == ':') continue;  // a key: the reader needs it
+    m.values.emplace_back(begin, end);
+    for (std::size_t k = begin; k < end; ++k) {
+      if (text[k] == '\\') {
+        k += k + 1 < end && text[k + 1] == 'u' ? 5 : 1;  // escapes stay as they are
+      } else if (static_cast<unsigned char>(text[k]) >= 0x20) {
+        m.text[k] = 'a';
+      }
+    }
+  }
+  return m;
+}
+
+void AppendUtf8(char32_t cp, SecureString& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Decodes the body of a JSON string that the reader accepted (so every
+// escape is well-formed and surrogates come in pairs) into `out`.
+void DecodeJsonString(std::string_view body, SecureString& out) {
+  out.clear();
+  out.reserve(body.size());
+  const auto hex4 = [&](std::size_t at) {
+    return static_cast<char32_t>(std::stoul(std::string(body.substr(at, 4)), nullptr, 16));
+  };
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '\\') {
+      out.push_back(body[i]);
+      continue;
+    }
+    const char e = body[++i];
+    switch (e) {
+      case 'b':
+        out.push_back('\b');
+        break;
+      case 'f':
+        out.push_back('\f');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'u': {
+        char32_t cp = hex4(i + 1);
+        i += 4;
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 6 < body.size() && body[i + 1] == '\\') {
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (hex4(i + 3) - 0xDC00);
+          i += 6;
+        }
+        AppendUtf8(cp, out);
+        break;
+      }
+      default:
+        out.push_back(e);
+        break;  // " \ /
+    }
+  }
+}
 
 // A byte iterator that counts how far the JSON reader has read, so that
 // faults found in the event handler can name a line and column.
@@ -58,7 +162,12 @@ class EnvelopeReader {
  public:
   using json = nlohmann::json;
 
-  EnvelopeReader(std::string_view text, const std::size_t* read) : text_(text), read_(read) {}
+  // text: what the reader reads (masked); original: the text the values are
+  // decoded from; values: the string values' bodies in original, in order.
+  EnvelopeReader(std::string_view text, std::string_view original,
+                 const std::vector<std::pair<std::size_t, std::size_t>>* values,
+                 const std::size_t* read)
+      : text_(text), original_(original), values_(values), read_(read) {}
 
   bool null() { return Scalar("null"); }
   bool boolean(bool v) {
@@ -79,8 +188,11 @@ class EnvelopeReader {
       if (member_ == Member::kMsg) target = &result_.msg;
       if (member_ == Member::kLogMsg) target = &result_.log_msg;
     }
-    if (target != nullptr) target->assign(v.data(), v.size());
-    // The reader's own buffer may hold a key; wipe it either way.
+    const std::size_t index = next_value_++;
+    if (target != nullptr && index < values_->size()) {
+      const auto [begin, end] = (*values_)[index];
+      DecodeJsonString(original_.substr(begin, end - begin), *target);
+    }
     sodium_memzero(v.data(), v.size());
     return target != nullptr ? Took() : Scalar("string");
   }
@@ -171,6 +283,9 @@ class EnvelopeReader {
   }
 
   std::string_view text_;
+  std::string_view original_;
+  const std::vector<std::pair<std::size_t, std::size_t>>* values_;
+  std::size_t next_value_ = 0;
   const std::size_t* read_;
   int depth_ = 0;
   Member member_ = Member::kOther;
@@ -188,10 +303,11 @@ std::variant<RecoverResult, SecureString> ParseEnvelope(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") {
     return SecureString("unexpected byte order mark at line 1, column 1");
   }
+  const MaskedText masked = MaskStringValues(text);
   std::size_t read = 0;
-  EnvelopeReader reader(text, &read);
-  CountingIterator first(text.data(), &read);
-  CountingIterator last(text.data() + text.size(), &read);
+  EnvelopeReader reader(masked.text, text, &masked.values, &read);
+  CountingIterator first(masked.text.data(), &read);
+  CountingIterator last(masked.text.data() + masked.text.size(), &read);
   const bool ok =
       nlohmann::json::sax_parse(first, last, &reader, nlohmann::json::input_format_t::json, true);
   if (!ok || !reader.done()) {
