@@ -70,20 +70,36 @@ void AppendUtf8(char32_t cp, SecureString& out) {
   }
 }
 
-// Decodes the body of a JSON string that the reader accepted (so every
-// escape is well-formed and surrogates come in pairs) into `out`.
+// Returns the value of the four hexadecimal digits at body[at], or -1 when
+// there are not four there.
+long Hex4(std::string_view body, std::size_t at) {
+  if (at + 4 > body.size()) return -1;
+  long value = 0;
+  for (std::size_t k = at; k < at + 4; ++k) {
+    const char c = body[k];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// Decodes the body of a JSON string into `out`. For a string the reader
+// accepted every escape is well-formed and surrogates come in pairs; for any
+// other text it stops or goes on without throwing (the parse fails anyway).
 void DecodeJsonString(std::string_view body, SecureString& out) {
   out.clear();
   out.reserve(body.size());
-  const auto hex4 = [&](std::size_t at) {
-    return static_cast<char32_t>(std::stoul(std::string(body.substr(at, 4)), nullptr, 16));
-  };
   for (std::size_t i = 0; i < body.size(); ++i) {
     if (body[i] != '\\') {
       out.push_back(body[i]);
       continue;
     }
-    const char e = body[++i];
+    if (++i == body.size()) return;
+    const char e = body[i];
     switch (e) {
       case 'b':
         out.push_back('\b');
@@ -101,10 +117,15 @@ void DecodeJsonString(std::string_view body, SecureString& out) {
         out.push_back('\t');
         break;
       case 'u': {
-        char32_t cp = hex4(i + 1);
+        const long high = Hex4(body, i + 1);
+        if (high < 0) return;
         i += 4;
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 6 < body.size() && body[i + 1] == '\\') {
-          cp = 0x10000 + ((cp - 0xD800) << 10) + (hex4(i + 3) - 0xDC00);
+        char32_t cp = static_cast<char32_t>(high);
+        const long low = i + 2 < body.size() && body[i + 1] == '\\' && body[i + 2] == 'u'
+                             ? Hex4(body, i + 3)
+                             : -1;
+        if (high >= 0xD800 && high < 0xDC00 && low >= 0xDC00 && low < 0xE000) {
+          cp = 0x10000 + ((cp - 0xD800) << 10) + static_cast<char32_t>(low - 0xDC00);
           i += 6;
         }
         AppendUtf8(cp, out);

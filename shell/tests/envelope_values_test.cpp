@@ -42,7 +42,9 @@ TEST(EnvelopeValues, FaultsInsideValuesAreStillFound) {
   for (const char* text :
        {"{\"data\":\"a\nb\",\"msg\":\"\",\"ok\":true}", R"({"data":"a\qb","msg":"","ok":true})",
         R"({"data":"\ud800","msg":"","ok":true})", R"({"data":"\u12","msg":"","ok":true})",
-        R"({"data":"abc)"}) {
+        R"({"data":"abc)",
+        // a value where a key belongs, then truncated escapes
+        R"({"data":"x":"\u1","msg":"\)", R"({"data":"\)"}) {
     EXPECT_TRUE(std::holds_alternative<SecureString>(ParseEnvelope(text))) << text;
   }
 }
