@@ -70,8 +70,8 @@ export function KeyFilePage() {
     navigate('/');
   };
 
-  /** The checks before either run; returns false (with the message shown) when it must not start. */
-  const mayRun = () => {
+  /** Starts either run: false (with its message shown) when it must not start, else marks the page running. */
+  const startRun = () => {
     if (online) {
       setMessage(OFFLINE_REQUIRED);
       return false;
@@ -86,7 +86,7 @@ export function KeyFilePage() {
   };
 
   const finish = async () => {
-    if (!mayRun()) return;
+    if (!startRun()) return;
     try {
       const outcome = await runRecovery({ shard1, shard2, shard3, keyFile });
       if (outcome.saved) {
@@ -100,7 +100,7 @@ export function KeyFilePage() {
   };
 
   const verify = async () => {
-    if (!mayRun()) return;
+    if (!startRun()) return;
     setVerifying(true);
     try {
       const outcome = await runVerification({ shard1, shard2, shard3, keyFile });
