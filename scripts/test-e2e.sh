@@ -33,7 +33,7 @@ userns=()
 
 status=0
 echo "== offline: recovery, network connections, stray files, step 4, mnemonic mistakes, strange inputs"
-timeout --kill-after=10 510 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
+timeout --kill-after=10 600 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
   "$tests/in_namespace.sh" offline "$app" "$drag_source" "$root/core/testdata/fixtures" "$shots" || status=1
 
 echo "== offline: a 100,000-record wallet, the window alive while it recovers"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "util/result.h"
+#include "util/secure.h"
 
 namespace kestrune::types {
 
@@ -42,7 +43,8 @@ class CsvRecord {
   // other in the text, the field stays a view of it.
   void Append(std::string_view piece);
 
-  std::string buf_;
+  // Wiped on every release: the recovered-key file holds keys in its fields.
+  SecureString buf_;
   std::vector<Field> fields_;
 };
 

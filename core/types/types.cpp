@@ -8,8 +8,7 @@
 namespace kestrune::types {
 namespace {
 
-constexpr std::string_view kTip =
-    "提示：大部分钱包不支持直接导入Solana的私钥，可以使用Kestrune开发的钱包导入";
+constexpr std::string_view kTip = kSkCsvTip;
 constexpr std::size_t kAddressFields = 6;
 
 }  // namespace

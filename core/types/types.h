@@ -56,6 +56,10 @@ class AddressReader {
   bool header_read_ = false;
 };
 
+// The one field of the recovered-key file's closing tip line.
+inline constexpr std::string_view kSkCsvTip =
+    "提示：大部分钱包不支持直接导入Solana的私钥，可以使用Kestrune开发的钱包导入";
+
 // Returns the recovered-key file text of list: the header
 // Wallet,Chain,Address,Sk, one row per record, then the closing tip line;
 // or NewWriteCsvErr on a write failure.

@@ -72,8 +72,9 @@ class Reader {
       if (s_.Peek() == '"') {
         arg.is_string = true;
         if (!s_.String(arg.text)) return false;
-      } else if (!s_.Skip(2)) {
-        return false;
+      } else {
+        arg.is_true = s_.Peek() == 't';  // a valid value starting with t is true
+        if (!s_.Skip(2)) return false;
       }
       args.push_back(std::move(arg));
       s_.SkipSpace();

@@ -17,6 +17,7 @@ struct CommandArg {
   std::string key;
   bool is_string = false;  // false: a number, object, array, boolean or null
   SecureString text;       // the decoded value when is_string, else empty
+  bool is_true = false;    // the value is the literal true
 };
 
 struct CommandMessage {

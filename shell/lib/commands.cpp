@@ -10,6 +10,8 @@
 #include "bridge/utf8.h"
 #include "lib/command_message.h"
 #include "lib/file_io.h"
+#include "lib/recover_call.h"
+#include "summary/key_file_summary.h"
 
 namespace kestrune::shell {
 namespace {
@@ -55,13 +57,40 @@ Answer RecoverResultAnswer(std::variant<RecoverResult, SecureString>&& outcome) 
   return Succeed(RecoverResultJson(std::get<RecoverResult>(outcome)));
 }
 
+// The answer of verify_backup: {"ok","msg","log_msg","summary"}, with the
+// counts on success and null on a failed recovery. The recovered-key file
+// text is wiped once counted.
+Answer VerifyAnswer(std::variant<RecoverResult, SecureString>&& outcome) {
+  if (auto* error = std::get_if<SecureString>(&outcome)) return Answer{false, std::move(*error)};
+  RecoverResult& result = std::get<RecoverResult>(outcome);
+  SecureString summary("null");
+  if (result.ok) {
+    const auto counted = CountRecoveredKeys(result);
+    if (const auto* cause = std::get_if<std::string>(&counted)) {
+      return Fail("统计恢复结果失败: " + *cause);
+    }
+    summary = KeyFileSummaryJson(std::get<KeyFileSummary>(counted));
+  }
+  SecureString out(R"({"ok":)");
+  out.append(result.ok ? "true" : "false");
+  out.append(R"(,"msg":)");
+  AppendJsonString(result.msg, out);
+  out.append(R"(,"log_msg":)");
+  AppendJsonString(result.log_msg, out);
+  out.append(R"(,"summary":)");
+  out.append(summary);
+  out.push_back('}');
+  return Succeed(std::move(out));
+}
+
 // The main-thread part of a command that runs the core on the three mnemonics
 // and the wallet data file: reads `shard1`, `shard2`, `shard3`, `keyFile` in
-// that order, refuses blank texts, and returns the work that calls the core on
-// wiping copies of the untrimmed texts and answers through `to_answer`.
-// `command` names the command in argument errors; `env` must outlive the work.
-CommandStep RecoveryStep(const CommandMessage& args, std::string_view command, const CommandEnv& env,
-                         RecoveryAnswer to_answer) {
+// that order (the first faulty one is reported), and returns the work that
+// applies the blank rules and calls the core on wiping copies of the
+// untrimmed texts, answering through `to_answer`. `command` names the command
+// in argument errors; `env` must outlive the work.
+CommandStep RecoveryStep(const CommandMessage& args, std::string_view command,
+                         const CommandEnv& env, RecoveryAnswer to_answer) {
   static constexpr std::array<const char*, 4> kKeys = {"shard1", "shard2", "shard3", "keyFile"};
   std::array<const SecureString*, 4> texts{};
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
@@ -69,16 +98,30 @@ CommandStep RecoveryStep(const CommandMessage& args, std::string_view command, c
     if (const auto* error = std::get_if<std::string>(&arg)) return Fail(*error);
     texts[i] = std::get<const SecureString*>(arg);
   }
-  if (IsBlank(*texts[0]) || IsBlank(*texts[1]) || IsBlank(*texts[2])) {
-    return Fail("所有分片都不能为空");
-  }
-  if (IsBlank(*texts[3])) return Fail("私钥文件内容不能为空");
   // The message's own texts are wiped when this call returns; the work keeps copies.
   std::array<SecureString, 4> copies;
   for (std::size_t i = 0; i < copies.size(); ++i) copies[i].assign(*texts[i]);
   return OffThreadWork([&env, to_answer, in = std::move(copies)] {
-    return to_answer(env.core.Recover(in[0], in[1], in[2], in[3]));
+    return to_answer(RecoverChecked(env.core, in[0], in[1], in[2], in[3]));
   });
+}
+
+// The answer of a save asked for its details: the saved file's path and
+// name, and the counts of the content (null when it is no recovered-key file).
+SecureString SavedFileJson(const std::string& path, std::string_view content) {
+  const SecureString text_path = Utf8Lossy(path);
+  const std::size_t slash = text_path.rfind('/');
+  SecureString out(R"({"path":)");
+  AppendJsonString(text_path, out);
+  out.append(R"(,"fileName":)");
+  AppendJsonString(std::string_view(text_path).substr(slash == SecureString::npos ? 0 : slash + 1),
+                   out);
+  out.append(R"(,"summary":)");
+  const auto counted = SummarizeKeyFile(content);
+  const auto* summary = std::get_if<KeyFileSummary>(&counted);
+  out.append(summary != nullptr ? KeyFileSummaryJson(*summary) : SecureString("null"));
+  out.push_back('}');
+  return out;
 }
 
 Answer ExportPrivateKey(const CommandMessage& args, const CommandEnv& env) {
@@ -90,6 +133,11 @@ Answer ExportPrivateKey(const CommandMessage& args, const CommandEnv& env) {
   if (path->empty()) return Fail("保存文件失败: the chosen location has no local path");
   if (const std::string cause = WriteWholeFile(*path, content); !cause.empty()) {
     return Fail("保存文件失败: " + cause);
+  }
+  // Optional: `summary` true asks for the saved file's details instead of null.
+  if (const CommandArg* details = FindArg(args, "summary");
+      details != nullptr && details->is_true) {
+    return Succeed(SavedFileJson(*path, content));
   }
   return Succeed(SecureString("null"));
 }
@@ -105,6 +153,7 @@ CommandStep PrepareCommandMessage(std::string_view message, const CommandEnv& en
   if (name == "select_key_file") return SelectKeyFile(env);
   if (name == "recover_private_key") return RecoveryStep(*parsed, name, env, RecoverResultAnswer);
   if (name == "export_private_key") return ExportPrivateKey(*parsed, env);
+  if (name == "verify_backup") return RecoveryStep(*parsed, name, env, VerifyAnswer);
   return Fail("command `" + name + "` not found");
 }
 

@@ -1,4 +1,4 @@
-// The page's four native commands and the dispatcher that runs them.
+// The page's native commands and the dispatcher that runs them.
 #pragma once
 
 #include <functional>

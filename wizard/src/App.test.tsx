@@ -39,7 +39,7 @@ describe('the whole wizard', () => {
         name: 'recover_private_key',
         args: { shard1: typed[0], shard2: typed[1], shard3: typed[2], keyFile: '\ufeffWallet,Chain\n' },
       },
-      { name: 'export_private_key', args: { content: 'recovered' } },
+      { name: 'export_private_key', args: { content: 'recovered', summary: true } },
     ]);
   });
 });

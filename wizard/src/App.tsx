@@ -3,6 +3,7 @@ import { useDocumentDragCancel } from './guard/dragCancel';
 import { KeyFilePage } from './pages/KeyFilePage';
 import { MnemonicPage } from './pages/MnemonicPage';
 import { SuccessPage } from './pages/SuccessPage';
+import { VerifiedPage } from './pages/VerifiedPage';
 import { WelcomePage } from './pages/WelcomePage';
 import { RecoveryProvider } from './state/RecoveryContext';
 
@@ -23,6 +24,7 @@ export function AppRoutes() {
       <Route path="/shard3" element={<MnemonicPage key="shard3" step={3} />} />
       <Route path="/shard4" element={<KeyFilePage />} />
       <Route path="/success" element={<SuccessPage />} />
+      <Route path="/verified" element={<VerifiedPage />} />
       <Route path="*" element={null} />
     </Routes>
   );

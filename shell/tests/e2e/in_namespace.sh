@@ -129,6 +129,14 @@ WRAP
     KESTRUNE_APP=$work/app-as-user KESTRUNE_FIXTURES=$fixtures KESTRUNE_DRAG_SOURCE=$drag_source \
       KESTRUNE_WORK=$work/safety-files KESTRUNE_FULL_DIR=$work/full run_tests "$here/safety_test.mjs"
   ) || status=1
+
+  # Verifying a backup, and the success page's details, in a fifth window.
+  (
+    user_env "$work/verify-user"
+    mkdir -p "$work/verify-files"
+    KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures KESTRUNE_WORK=$work/verify-files \
+      run_tests "$here/verify_test.mjs"
+  ) || status=1
   ;;
 liveness)
   # A big wallet in the real window: overlay, spinner and closing during a run.

@@ -1,7 +1,8 @@
 // One recovery run: recover the keys, then hand the recovered-key file text straight
-// to the save dialog. The text is not kept anywhere else.
+// to the save dialog. The text is not kept anywhere else. A verification run recovers
+// and proves the same keys in the shell, which answers with counts only.
 import { invoke, isCancelled } from '../native/invoke';
-import type { RecoverResult } from '../native/types';
+import type { KeyFileSummary, RecoverResult, SavedFile, VerifyResult } from '../native/types';
 
 export interface RunInput {
   shard1: string;
@@ -10,35 +11,64 @@ export interface RunInput {
   keyFile: string;
 }
 
-/** Either the file was saved, or the message for step 4's error line ('' for a closed dialog). */
-export type RunOutcome = { saved: true } | { saved: false; message: string };
+/**
+ * Either the file was saved (with its name and counts when the shell gave them), or
+ * the message for step 4's error line ('' for a closed dialog).
+ */
+export type RunOutcome = { saved: true; file: SavedFile | null } | { saved: false; message: string };
 
-function failure(prefix: string, text: string): RunOutcome {
+/** Either the backup was verified, with its counts, or the message for step 4's error line. */
+export type VerifyOutcome = { verified: true; summary: KeyFileSummary } | { verified: false; message: string };
+
+function failure(prefix: string, text: string): { saved: false; message: string } {
   return { saved: false, message: isCancelled(text) ? '' : prefix + text };
+}
+
+function recoveryArgs(input: RunInput) {
+  return { shard1: input.shard1, shard2: input.shard2, shard3: input.shard3, keyFile: input.keyFile };
+}
+
+/** A usable saved-file answer, or null (an older shell answers null). */
+function savedFile(answer: unknown): SavedFile | null {
+  const file = answer as SavedFile | null;
+  return file !== null && typeof file === 'object' && typeof file.fileName === 'string' ? file : null;
 }
 
 /**
  * Runs `recover_private_key` with the four texts exactly as given, then, if the
- * recovery succeeded, `export_private_key` with its data. Never rejects.
+ * recovery succeeded, `export_private_key` with its data, asking for the saved
+ * file's name and counts. Never rejects.
  */
 export async function runRecovery(input: RunInput): Promise<RunOutcome> {
   let result: RecoverResult;
   try {
-    result = await invoke<RecoverResult>('recover_private_key', {
-      shard1: input.shard1,
-      shard2: input.shard2,
-      shard3: input.shard3,
-      keyFile: input.keyFile,
-    });
+    result = await invoke<RecoverResult>('recover_private_key', recoveryArgs(input));
   } catch (text) {
     return failure('恢复失败: ', String(text));
   }
   if (result?.ok !== true) return { saved: false, message: result?.msg || '恢复失败' };
 
+  let answer: unknown;
   try {
-    await invoke<null>('export_private_key', { content: result.data });
+    answer = await invoke<SavedFile | null>('export_private_key', { content: result.data, summary: true });
   } catch (text) {
     return failure('保存文件失败: ', String(text));
   }
-  return { saved: true };
+  return { saved: true, file: savedFile(answer) };
+}
+
+/**
+ * Runs `verify_backup` with the four texts exactly as given. Failures read exactly as
+ * a failed recovery's. Never rejects.
+ */
+export async function runVerification(input: RunInput): Promise<VerifyOutcome> {
+  let result: VerifyResult;
+  try {
+    result = await invoke<VerifyResult>('verify_backup', recoveryArgs(input));
+  } catch (text) {
+    const failed = failure('恢复失败: ', String(text));
+    return { verified: false, message: failed.message };
+  }
+  if (result?.ok !== true || !result.summary) return { verified: false, message: result?.msg || '恢复失败' };
+  return { verified: true, summary: result.summary };
 }

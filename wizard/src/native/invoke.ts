@@ -6,7 +6,12 @@
 // a plain string.
 
 /** The native commands the wizard calls. */
-export type CommandName = 'version' | 'select_key_file' | 'recover_private_key' | 'export_private_key';
+export type CommandName =
+  | 'version'
+  | 'select_key_file'
+  | 'recover_private_key'
+  | 'export_private_key'
+  | 'verify_backup';
 
 /** The shape the shell injects into the page. */
 export interface NativeBridge {

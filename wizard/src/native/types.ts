@@ -13,3 +13,29 @@ export interface RecoverResult {
   msg: string;
   log_msg: string;
 }
+
+/** Counts of a recovered-key file, made by the shell from the file's text. */
+export interface KeyFileSummary {
+  records: number;
+  wallets: number;
+  evm: number;
+  tron: number;
+  bitcoin: number;
+  bitcoinTestnet: number;
+  solana: number;
+}
+
+/** Answer of `verify_backup`: the counts instead of the keys; `summary` is null when `ok` is false. */
+export interface VerifyResult {
+  ok: boolean;
+  msg: string;
+  log_msg: string;
+  summary: KeyFileSummary | null;
+}
+
+/** Answer of `export_private_key` called with `summary: true`. */
+export interface SavedFile {
+  path: string;
+  fileName: string;
+  summary: KeyFileSummary | null;
+}

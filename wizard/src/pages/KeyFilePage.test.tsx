@@ -111,7 +111,7 @@ describe('step 4 page', () => {
       }
       if (bridge) {
         expect(bridge.calls[0]).toEqual({ name: 'recover_private_key', args: { ...SHARDS, keyFile: WALLET } });
-        if (exportFile) expect(bridge.calls[1]).toEqual({ name: 'export_private_key', args: { content: RECOVERED } });
+        if (exportFile) expect(bridge.calls[1]).toEqual({ name: 'export_private_key', args: { content: RECOVERED, summary: true } });
         expect(bridge.calls).toHaveLength(exportFile ? 2 : 1);
       }
     });

@@ -7,7 +7,7 @@ import { cancelDrag } from '../guard/dragCancel';
 import { useOnline } from '../guard/useOnline';
 import { afterNextPaint } from '../keyfile/afterPaint';
 import { isCsvName, readFileText } from '../keyfile/droppedFile';
-import { runRecovery } from '../keyfile/recoveryRun';
+import { runRecovery, runVerification } from '../keyfile/recoveryRun';
 import { OFFLINE_REQUIRED, STEP_ONLINE_WARNING } from '../messages';
 import { trimSpace } from '../mnemonic/validate';
 import { invoke, isCancelled } from '../native/invoke';
@@ -21,6 +21,7 @@ export function KeyFilePage() {
   const navigate = useNavigate();
   const [message, setMessage] = useState('');
   const [running, setRunning] = useState(false);
+  const [verifying, setVerifying] = useState(false);
   const [dragging, setDragging] = useState(false);
 
   const chooseByDialog = async () => {
@@ -70,25 +71,50 @@ export function KeyFilePage() {
     navigate('/');
   };
 
-  const finish = async () => {
+  /** Starts either run: false (with its message shown) when it must not start, else marks the page running. */
+  const startRun = () => {
     if (online) {
       setMessage(OFFLINE_REQUIRED);
-      return;
+      return false;
     }
     if (trimSpace(keyFile) === '') {
       setMessage('请先选择私钥文件');
-      return;
+      return false;
     }
     setRunning(true);
     setMessage('');
+    return true;
+  };
+
+  const finish = async () => {
+    if (!startRun()) return;
     try {
       // The overlay reaches the screen before the run starts, even a short one.
       await afterNextPaint();
       const outcome = await runRecovery({ shard1, shard2, shard3, keyFile });
-      if (outcome.saved) navigate('/success');
-      else setMessage(outcome.message);
+      if (outcome.saved) {
+        // Once saved, the mnemonics and the wallet data file are no longer needed.
+        resetAll();
+        navigate('/success', { state: { file: outcome.file } });
+      } else setMessage(outcome.message);
     } finally {
       setRunning(false);
+    }
+  };
+
+  const verify = async () => {
+    if (!startRun()) return;
+    setVerifying(true);
+    try {
+      await afterNextPaint();
+      const outcome = await runVerification({ shard1, shard2, shard3, keyFile });
+      if (outcome.verified) {
+        resetAll();
+        navigate('/verified', { state: { summary: outcome.summary } });
+      } else setMessage(outcome.message);
+    } finally {
+      setRunning(false);
+      setVerifying(false);
     }
   };
 
@@ -146,13 +172,16 @@ export function KeyFilePage() {
           <button type="button" className="btn-secondary" disabled={running} onClick={startOver}>
             重新开始
           </button>
+          <button type="button" className="btn-outline" disabled={keyFile === '' || running || online} onClick={verify}>
+            {verifying ? '验证中...' : '仅验证备份'}
+          </button>
           <button
             type="button"
             className="btn-primary"
             disabled={keyFile === '' || running || online}
             onClick={finish}
           >
-            {running ? '处理中...' : '完成恢复'}
+            {running && !verifying ? '处理中...' : '完成恢复'}
           </button>
         </div>
       </div>

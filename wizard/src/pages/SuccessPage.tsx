@@ -1,5 +1,12 @@
-import { useNavigate } from 'react-router-dom';
+import { useLocation, useNavigate } from 'react-router-dom';
+import { KeyCounts } from '../components/KeyCounts';
+import type { SavedFile } from '../native/types';
 import { useRecovery } from '../state/RecoveryContext';
+
+/** What step 4 hands over when it opens this page. */
+export interface SuccessState {
+  file: SavedFile | null;
+}
 
 const TIPS = [
   '请立即将导出的文件转移到安全的存储位置',
@@ -12,6 +19,7 @@ const TIPS = [
 export function SuccessPage() {
   const { resetAll } = useRecovery();
   const navigate = useNavigate();
+  const file = (useLocation().state as SuccessState | null)?.file ?? null;
   const goHome = () => {
     resetAll();
     navigate('/');
@@ -24,6 +32,17 @@ export function SuccessPage() {
         </div>
         <h1 className="success-title">恢复成功</h1>
         <p className="success-description">私钥已成功恢复并导出到文件</p>
+        {file && (
+          <div className="saved-file">
+            <div className="file-name" title={file.fileName}>
+              {file.fileName}
+            </div>
+            <div className="file-path-small" title={file.path}>
+              {file.path}
+            </div>
+          </div>
+        )}
+        {file?.summary && <KeyCounts summary={file.summary} />}
         <div className="security-tips">
           <h3>
             <span>🔒</span> 安全提示

@@ -34,7 +34,16 @@ function LocationProbe() {
   return <output data-testid="location">{useLocation().pathname}</output>;
 }
 
-/** Renders the route table at `path`; `location()` returns the current path. */
+/** Says whether any mnemonic or wallet data file text is still held in the shared state. */
+function EnteredProbe() {
+  const { shard1, shard2, shard3, keyFile } = useRecovery();
+  return <output data-testid="entered">{[shard1, shard2, shard3, keyFile].some((t) => t !== '') ? 'kept' : 'empty'}</output>;
+}
+
+/**
+ * Renders the route table at `path`; `location()` returns the current path, `entered()`
+ * 'kept' while a mnemonic or the wallet data file text is held, else 'empty'.
+ */
 export function renderWizard(path: string, seed: Seed = {}) {
   const view = render(
     <RecoveryProvider>
@@ -42,11 +51,16 @@ export function renderWizard(path: string, seed: Seed = {}) {
         <Seeded seed={seed}>
           <AppRoutes />
           <LocationProbe />
+          <EnteredProbe />
         </Seeded>
       </MemoryRouter>
     </RecoveryProvider>,
   );
-  return { ...view, location: () => screen.getByTestId('location').textContent };
+  return {
+    ...view,
+    location: () => screen.getByTestId('location').textContent,
+    entered: () => screen.getByTestId('entered').textContent,
+  };
 }
 
 /** The 24 words of a valid mnemonic (checksum included) made from `start`; different starts give different words. */

@@ -169,7 +169,7 @@ describe('recovery', () => {
     assert.deepEqual(calls.slice(1), [
       { name: 'select_key_file', args: {} },
       { name: 'recover_private_key', args: { shard1: typed[0], shard2: typed[1], shard3: typed[2], keyFile: WALLET } },
-      { name: 'export_private_key', args: { content: RECOVERED } },
+      { name: 'export_private_key', args: { content: RECOVERED, summary: true } },
     ]);
     assert.equal(await page.locator('body').textContent().then((t) => t.includes('diagnostic')), false);
 

@@ -1,0 +1,35 @@
+// The terminal tool's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kestrune::cli {
+
+enum class Action { kVerify, kRecover, kHelp, kVersion };
+
+struct Options {
+  Action action = Action::kHelp;
+  std::string wallet;                 // WALLET.csv
+  std::string out;                    // OUT.csv (recover only)
+  std::optional<std::string> shares;  // --shares FILE
+  bool force = false;                 // --force (recover only)
+  bool allow_online = false;          // --allow-online
+};
+
+// A command line that cannot be run; `what` says why, in one short line.
+struct UsageError {
+  std::string what;
+};
+
+// Reads the arguments after the program name. Options may stand anywhere;
+// "--" ends them. --help and --version win over everything else. Returns the
+// options, or the usage error.
+std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& args);
+
+// The usage text, ending in a line feed.
+const char* UsageText();
+
+}  // namespace kestrune::cli

@@ -1,0 +1,101 @@
+#include "cli/run.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "bridge/core_bridge.h"
+#include "cli/default_route.h"
+#include "cli/shares.h"
+#include "cli/summary_text.h"
+#include "cli/tty_prompt.h"
+#include "lib/file_io.h"
+#include "lib/recover_call.h"
+#include "summary/key_file_summary.h"
+
+namespace kestrune::cli {
+namespace {
+
+// The window's offline warning, and how to run anyway.
+constexpr const char* kOnline =
+    "检测到网络连接，此工具必须在离线环境下使用。请断开网络连接后再继续操作。\n"
+    "（本机有默认网络路由；确需继续时加 --allow-online）";
+
+int Failed(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return kExitFailed;
+}
+
+// The three mnemonics: from the shares file, or typed at hidden prompts.
+std::variant<std::array<SecureString, 3>, std::string> ReadShares(const Options& options) {
+  if (options.shares) {
+    auto read = shell::ReadWholeFileUtf8(*options.shares);
+    if (const auto* cause = std::get_if<std::string>(&read)) return "读取助记词文件失败: " + *cause;
+    return SplitShares(std::get<SecureString>(read));
+  }
+  std::array<SecureString, 3> shares;
+  static constexpr std::array<const char*, 3> kPrompts = {
+      "请输入第一个助记词（输入不显示）: ", "请输入第二个助记词（输入不显示）: ",
+      "请输入第三个助记词（输入不显示）: "};
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    auto line = ReadHiddenLine(kPrompts[i]);
+    if (auto* error = std::get_if<std::string>(&line)) return std::move(*error);
+    shares[i] = std::move(std::get<SecureString>(line));
+  }
+  return shares;
+}
+
+}  // namespace
+
+int RunRecoveryAction(const Options& options) {
+  if (!options.allow_online && MachineHasDefaultRoute()) return Failed(kOnline);
+  const bool recover = options.action == Action::kRecover;
+  // Checked first, so that no mnemonic is asked for in vain.
+  struct stat existing;
+  if (recover && !options.force && ::stat(options.out.c_str(), &existing) == 0) {
+    return Failed("文件已存在: " + options.out + "（加 --force 可覆盖）");
+  }
+
+  auto wallet = shell::ReadWholeFileUtf8(options.wallet);
+  if (const auto* cause = std::get_if<std::string>(&wallet)) {
+    return Failed("读取文件失败: " + *cause);
+  }
+  auto shares = ReadShares(options);
+  if (const auto* error = std::get_if<std::string>(&shares)) return Failed(*error);
+  const auto& s = std::get<std::array<SecureString, 3>>(shares);
+
+  const shell::CoreBridge core(shell::LinkedCoreApi());
+  auto run = shell::RecoverChecked(core, s[0], s[1], s[2], std::get<SecureString>(wallet));
+  if (const auto* error = std::get_if<SecureString>(&run)) {
+    return Failed("恢复失败: " + std::string(*error));
+  }
+  shell::RecoverResult& result = std::get<shell::RecoverResult>(run);
+  if (!result.ok) {
+    std::fprintf(stderr, "%s\n诊断: %s\n", result.msg.empty() ? "恢复失败" : result.msg.c_str(),
+                 result.log_msg.c_str());
+    return kExitFailed;
+  }
+
+  if (recover) {
+    // Mode 0600, never half-written; without --force a file that appeared
+    // since the check above is still not replaced.
+    const std::string cause = options.force ? shell::WriteWholeFile(options.out, result.data)
+                                            : shell::WriteNewFile(options.out, result.data);
+    if (!cause.empty()) return Failed("保存文件失败: " + cause);
+  }
+  const auto counted = shell::CountRecoveredKeys(result);
+  if (const auto* cause = std::get_if<std::string>(&counted)) {
+    return Failed("统计恢复结果失败: " + *cause);
+  }
+  const std::string counts = SummaryText(std::get<shell::KeyFileSummary>(counted));
+  if (recover) {
+    std::printf("恢复成功\n已保存到: %s\n%s", options.out.c_str(), counts.c_str());
+  } else {
+    std::printf("备份验证通过\n%s未保存任何私钥\n", counts.c_str());
+  }
+  return kExitOk;
+}
+
+}  // namespace kestrune::cli

@@ -1,0 +1,21 @@
+// The terminal tool's two actions, from the parsed command line to the exit
+// status.
+#pragma once
+
+#include "cli/options.h"
+
+namespace kestrune::cli {
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Runs `options` (action verify or recover): the offline rule, the wallet
+// data file, the mnemonics, the recovery through the window's own path, then
+// the summary on standard output (and OUT written for recover). Failures go
+// to standard error as one message line (and the core's diagnostic). Returns
+// kExitOk or kExitFailed.
+int RunRecoveryAction(const Options& options);
+
+}  // namespace kestrune::cli

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""The terminal tool as a user runs it: a table of cases, each one run of
+kestrune-recovery-cli in a fresh empty folder and HOME, checked for its exit
+status, its output and the files it leaves.
+
+Usage: cli_cases.py CLI FIXTURES offline|online
+  offline: every case but the online one; the machine must have no default
+           route (run it in a network namespace with loopback only).
+  online:  the refusal while a default route exists, and --allow-online.
+Ends with the line "N passed, N failed"; exit status 1 when a case failed.
+"""
+import os
+import pty
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+CLI, FIXTURES, PHASE = sys.argv[1], sys.argv[2], sys.argv[3]
+PUBLIC1 = os.path.join(FIXTURES, "public-1")
+WALLET = os.path.join(PUBLIC1, "wallet.csv")
+SHARES = os.path.join(PUBLIC1, "shares.txt")
+EXPECTED = open(os.path.join(PUBLIC1, "expected-recovered.csv"), "rb").read()
+COUNTS = "记录数: 40\n钱包数: 35\nEVM: 14\nTron: 8\nBitcoin: 7\nBitcoin 测试网: 3\nSolana: 8\n"
+ONLINE = "检测到网络连接，此工具必须在离线环境下使用。请断开网络连接后再继续操作。"
+GENERIC = "恢复失败，请检测助记词或恢复文件是否正确"
+
+
+def share_lines(path):
+    return open(path, "rb").read().split(b"\n")[:3]
+
+
+class Run:
+    """One run in a fresh folder (also its HOME); `files` lists what is left there."""
+
+    def __init__(self, args, setup=None):
+        self.dir = tempfile.mkdtemp(prefix="kestrune-cli-")
+        if setup:
+            setup(self.dir)
+        before = set(os.listdir(self.dir))
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.dir, "LANG": "C.UTF-8"}
+        p = subprocess.run([CLI] + args, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=120)
+        self.rc, self.out, self.err = p.returncode, p.stdout.decode(), p.stderr.decode()
+        self.files = sorted(set(os.listdir(self.dir)) - before)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+
+def write(name, data):
+    return lambda d: open(os.path.join(d, name), "wb").write(data)
+
+
+def typed_through_pty(shares):
+    """Runs verify with the three mnemonics typed at the prompts of a pseudo-terminal.
+    Returns (exit status, everything the terminal showed)."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(tempfile.mkdtemp(prefix="kestrune-cli-"))
+        os.execv(CLI, [CLI, "verify", WALLET])
+    shown = b""
+
+    def read_until(marker, limit=60):
+        nonlocal shown
+        end = time.time() + limit
+        while marker not in shown and time.time() < end:
+            ready, _, _ = select.select([fd], [], [], 0.5)
+            if ready:
+                try:
+                    chunk = os.read(fd, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+        return marker in shown
+
+    for i, share in enumerate(shares):
+        if not read_until(("第%s个助记词" % "一二三"[i]).encode()):
+            break
+        time.sleep(0.2)  # the prompt is written before echo goes off
+        os.write(fd, share + b"\n")
+    read_until(b"\xe6\x9c\xaa\xe4\xbf\x9d\xe5\xad\x98")  # "未保存"
+    _, status = os.waitpid(pid, 0)
+    read_until(b"\0", limit=1)
+    os.close(fd)
+    return os.waitstatus_to_exitcode(status), shown.decode(errors="replace")
+
+
+results = []
+
+
+def case(name, ok, detail=""):
+    results.append(ok)
+    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail))
+
+
+def offline_cases():
+    r = Run(["verify", WALLET, "--shares", SHARES])
+    case("verify, correct input: the counts, no file", r.rc == 0 and r.out == "备份验证通过\n" + COUNTS +
+         "未保存任何私钥\n" and r.files == [], f"rc {r.rc}, out {r.out!r}, err {r.err!r}, files {r.files}")
+
+    r = Run(["recover", WALLET, "OUT.csv", "--shares", SHARES])
+    saved = open(r.path("OUT.csv"), "rb").read() if os.path.exists(r.path("OUT.csv")) else None
+    mode = oct(os.stat(r.path("OUT.csv")).st_mode & 0o777) if saved is not None else None
+    case("recover, correct input: a byte-identical file, mode 0600, only it",
+         r.rc == 0 and saved == EXPECTED and mode == "0o600" and r.files == ["OUT.csv"] and
+         r.out == "恢复成功\n已保存到: OUT.csv\n" + COUNTS, f"rc {r.rc}, mode {mode}, files {r.files}, out {r.out!r}")
+
+    r = Run(["recover", WALLET, "OUT.csv", "--shares", SHARES], setup=write("OUT.csv", b"keep me"))
+    case("recover onto an existing OUT without --force: refused, OUT kept",
+         r.rc == 1 and "文件已存在: OUT.csv" in r.err and open(r.path("OUT.csv"), "rb").read() == b"keep me",
+         f"rc {r.rc}, err {r.err!r}")
+
+    r = Run(["recover", "--force", WALLET, "OUT.csv", "--shares", SHARES], setup=write("OUT.csv", b"old"))
+    case("recover onto an existing OUT with --force: replaced",
+         r.rc == 0 and open(r.path("OUT.csv"), "rb").read() == EXPECTED, f"rc {r.rc}, err {r.err!r}")
+
+    two = b"\n".join(share_lines(SHARES)[:2]) + b"\n"
+    for name, args, setup, message in [
+        ("a shares file of two lines", ["--shares", "s.txt"], write("s.txt", two), "助记词文件必须正好有 3 行"),
+        ("a missing shares file", ["--shares", "none.txt"], None, "读取助记词文件失败: No such file or directory"),
+        ("a shares file that is not UTF-8", ["--shares", "s.txt"], write("s.txt", b"\xff\n\xff\n\xff\n"),
+         "读取助记词文件失败: stream did not contain valid UTF-8"),
+        ("a blank mnemonic", ["--shares", "s.txt"], write("s.txt", b" \n\t\n\xe3\x80\x80\n"), "恢复失败: 所有分片都不能为空"),
+    ]:
+        r = Run(["verify", WALLET] + args, setup=setup)
+        case(name + ": a clear error", r.rc == 1 and message in r.err and r.out == "", f"rc {r.rc}, err {r.err!r}")
+
+    wrong = share_lines(os.path.join(FIXTURES, "public-2", "shares.txt"))[0]
+    r = Run(["verify", WALLET, "--shares", "s.txt"],
+            setup=write("s.txt", b"\n".join([wrong] + share_lines(SHARES)[1:]) + b"\n"))
+    case("a wrong mnemonic: status 1, the message and the diagnostic",
+         r.rc == 1 and r.err.startswith(GENERIC + "\n诊断: recover address ") and r.out == "",
+         f"rc {r.rc}, err {r.err!r}")
+
+    for name, data, message in [
+        ("a wallet data file that is not UTF-8", b"Wallet\n\xff\n", "读取文件失败: stream did not contain valid UTF-8"),
+        ("an empty wallet data file", b"", "恢复失败: 私钥文件内容不能为空"),
+    ]:
+        r = Run(["verify", "w.csv", "--shares", SHARES], setup=write("w.csv", data))
+        case(name + ": the shell's text", r.rc == 1 and message in r.err, f"rc {r.rc}, err {r.err!r}")
+
+    for name, args, rc, where, text in [
+        ("no command: usage, status 2", [], 2, "err", "用法:"),
+        ("an unknown option: usage, status 2", ["verify", WALLET, "--mnemonic", "x"], 2, "err", "未知选项: --mnemonic"),
+        ("--help", ["--help"], 0, "out", "kestrune-recovery-cli recover WALLET.csv OUT.csv"),
+        ("--version", ["--version"], 0, "out", "(core v0.1.3.1)"),
+    ]:
+        r = Run(args)
+        case(name, r.rc == rc and text in getattr(r, where), f"rc {r.rc}, out {r.out!r}, err {r.err!r}")
+
+    shares = share_lines(SHARES)
+    rc, shown = typed_through_pty(shares)
+    leaked = [i + 1 for i, s in enumerate(shares) if s.decode().split()[0] in shown]
+    case("mnemonics typed at no-echo prompts of a terminal",
+         rc == 0 and shown.count("（输入不显示）") == 3 and COUNTS.replace("\n", "\r\n") in shown and not leaked,
+         f"rc {rc}, echoed mnemonics {leaked}, shown {len(shown)} bytes")
+
+
+def online_cases():
+    r = Run(["verify", WALLET, "--shares", SHARES])
+    case("a default route without --allow-online: refused", r.rc == 1 and ONLINE in r.err and r.out == "",
+         f"rc {r.rc}, err {r.err!r}")
+    r = Run(["verify", WALLET, "--shares", SHARES, "--allow-online"])
+    case("a default route with --allow-online: runs", r.rc == 0 and COUNTS in r.out, f"rc {r.rc}, err {r.err!r}")
+
+
+offline_cases() if PHASE == "offline" else online_cases()
+print(f"{results.count(True)} passed, {results.count(False)} failed")
+sys.exit(0 if all(results) else 1)

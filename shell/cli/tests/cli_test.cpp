@@ -1,0 +1,131 @@
+// The terminal tool's parts that need neither a terminal nor the core: the
+// command line, the offline rule, the shares file and the printed counts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/default_route.h"
+#include "cli/options.h"
+#include "cli/shares.h"
+#include "cli/summary_text.h"
+
+namespace kestrune::cli {
+namespace {
+
+TEST(CliOptions, ReadsBothActionsWithOptionsAnywhere) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    std::string wallet, out;
+    std::optional<std::string> shares;
+    bool force, allow_online;
+  };
+  const Case cases[] = {
+      {{"verify", "w.csv"}, Action::kVerify, "w.csv", "", std::nullopt, false, false},
+      {{"--shares", "s.txt", "recover", "w.csv", "o.csv", "--force"},
+       Action::kRecover,
+       "w.csv",
+       "o.csv",
+       "s.txt",
+       true,
+       false},
+      {{"verify", "--allow-online", "--shares=s", "--", "-w.csv"},
+       Action::kVerify,
+       "-w.csv",
+       "",
+       "s",
+       false,
+       true},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParseOptions(c.args);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<UsageError>(parsed).what;
+    const Options& o = std::get<Options>(parsed);
+    EXPECT_EQ(o.action, c.action);
+    EXPECT_EQ(o.wallet, c.wallet);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.shares, c.shares);
+    EXPECT_EQ(o.force, c.force);
+    EXPECT_EQ(o.allow_online, c.allow_online);
+  }
+  EXPECT_EQ(std::get<Options>(ParseOptions({"verify", "--help"})).action, Action::kHelp);
+  EXPECT_EQ(std::get<Options>(ParseOptions({"--version", "x"})).action, Action::kVersion);
+}
+
+TEST(CliOptions, RefusesWhatCannotRun) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"verify"},
+      {"verify", "a", "b"},
+      {"recover", "a"},
+      {"recover", "a", "b", "c"},
+      {"restore", "a"},
+      {"verify", "a", "--force"},
+      {"verify", "a", "--shares"},
+      {"verify", "a", "--shares="},
+      {"verify", "a", "--shares", "x", "--shares", "y"},
+      {"verify", "a", "--mnemonic", "x"},
+  };
+  for (const auto& args : cases) {
+    EXPECT_TRUE(std::holds_alternative<UsageError>(ParseOptions(args)))
+        << ::testing::PrintToString(args);
+  }
+}
+
+TEST(CliOfflineRule, FindsOnlyUsableDefaultRoutes) {
+  const std::string v4_head =
+      "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+  const std::string v4_default = "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
+  const std::string v4_subnet = "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n";
+  const std::string v4_reject = "eth0\t00000000\t00000000\t0201\t0\t0\t0\t00000000\t0\t0\t0\n";
+  const std::string zero = "00000000000000000000000000000000";
+  const std::string v6_null =  // the kernel's unreachable entry, on every machine
+      zero + " 00 " + zero + " 00 " + zero + " ffffffff 00000001 00000000 00200200       lo\n";
+  const std::string v6_local = "fe800000000000000000000000000000 40 " + zero + " 00 " + zero +
+                               " 00000100 00000001 00000000 00000001     eth0\n";
+  const std::string v6_default = zero + " 00 " + zero + " 00 fe800000000000000000000000000001" +
+                                 " 00000400 00000001 00000000 00450003     eth0\n";
+  struct Case {
+    std::string v4, v6;
+    bool online;
+  };
+  const Case cases[] = {
+      {"", "", false},
+      {v4_head, v6_null, false},
+      {v4_head + v4_subnet + v4_reject, v6_null + v6_local, false},
+      {v4_head + v4_subnet + v4_default, v6_null, true},
+      {v4_head, v6_null + v6_default, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HasDefaultRoute(c.v4, c.v6), c.online) << c.v4 << c.v6;
+  }
+}
+
+TEST(CliShares, SplitsOnLineFeedsOnlyAndKeepsEverythingElse) {
+  const auto three = SplitShares(
+      " a b\r\nc\td\n\xe3\x80\x80"
+      "e\n");
+  ASSERT_TRUE((std::holds_alternative<std::array<SecureString, 3>>(three)));
+  const auto& s = std::get<std::array<SecureString, 3>>(three);
+  EXPECT_EQ(s[0], " a b\r");
+  EXPECT_EQ(s[1], "c\td");
+  EXPECT_EQ(s[2],
+            "\xe3\x80\x80"
+            "e");
+  EXPECT_TRUE((std::holds_alternative<std::array<SecureString, 3>>(SplitShares("a\nb\nc"))));
+
+  for (const char* bad : {"", "a\nb\n", "a\nb\nc\n\n", "a\nb\nc\nd\n", "a\rb\rc\r"}) {
+    const auto split = SplitShares(bad);
+    ASSERT_TRUE(std::holds_alternative<std::string>(split)) << bad;
+    EXPECT_TRUE(std::get<std::string>(split).starts_with("助记词文件必须正好有 3 行")) << bad;
+  }
+}
+
+TEST(CliSummary, OneLabelledLinePerCount) {
+  EXPECT_EQ(SummaryText({7, 6, 5, 4, 3, 2, 1}),
+            "记录数: 7\n钱包数: 6\nEVM: 5\nTron: 4\nBitcoin: 3\nBitcoin 测试网: 2\nSolana: 1\n");
+}
+
+}  // namespace
+}  // namespace kestrune::cli

@@ -1,0 +1,94 @@
+#include "summary/key_file_summary.h"
+
+#include <array>
+#include <set>
+#include <string>
+
+#include "manager/chainid.h"
+#include "types/csv_reader.h"
+#include "types/types.h"
+
+namespace kestrune::shell {
+namespace {
+
+constexpr std::array<std::string_view, 4> kHeader = {"Wallet", "Chain", "Address", "Sk"};
+
+// Adds one key row to the counts by its chain tag, in the core's dispatch
+// order. Returns false for a tag the core never recovers.
+bool CountChain(std::string_view chain, KeyFileSummary& s) {
+  const auto& tags = manager::ChainID;
+  if (tags.IsSolana(chain)) {
+    ++s.solana;
+  } else if (tags.IsEvm(chain)) {
+    ++s.evm;
+  } else if (tags.IsTron(chain)) {
+    ++s.tron;
+  } else if (chain == "btc--1") {
+    ++s.bitcoin;
+  } else if (chain == "btc--3") {
+    ++s.bitcoin_testnet;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::variant<KeyFileSummary, std::string> SummarizeKeyFile(std::string_view text) {
+  // The tip is the last line and the only one with a single field; the
+  // rows before it are a regular four-field CSV.
+  std::string tip_line(types::kSkCsvTip);
+  tip_line.push_back('\n');
+  if (!text.ends_with(tip_line)) return std::string("no closing tip line");
+  const std::string_view rows = text.substr(0, text.size() - tip_line.size());
+  if (!rows.empty() && rows.back() != '\n') return std::string("no closing tip line");
+
+  types::CsvReader reader(rows);
+  types::CsvRecord record;
+  auto read = reader.Read(&record);
+  if (!read.ok()) return "header: " + read.error().Text();
+  bool more = read.value();
+  if (!more || record.size() != kHeader.size()) return std::string("no header");
+  for (std::size_t i = 0; i < kHeader.size(); ++i) {
+    if (record[i] != kHeader[i]) return std::string("not the header");
+  }
+
+  KeyFileSummary summary;
+  std::set<SecureString> wallets;  // labels are no secret, but leave no copy behind
+  for (;;) {
+    read = reader.Read(&record);
+    if (!read.ok()) return read.error().Text();
+    if (!read.value()) break;
+    ++summary.records;
+    wallets.emplace(record[0]);
+    if (!CountChain(record[1], summary)) {
+      return "record " + std::to_string(summary.records) + ": unknown chain tag";
+    }
+  }
+  summary.wallets = wallets.size();
+  return summary;
+}
+
+SecureString KeyFileSummaryJson(const KeyFileSummary& s) {
+  const std::array<std::pair<const char*, std::size_t>, 7> members = {
+      {{"records", s.records},
+       {"wallets", s.wallets},
+       {"evm", s.evm},
+       {"tron", s.tron},
+       {"bitcoin", s.bitcoin},
+       {"bitcoinTestnet", s.bitcoin_testnet},
+       {"solana", s.solana}}};
+  SecureString out("{");
+  for (const auto& [key, count] : members) {
+    if (out.size() > 1) out.push_back(',');
+    out.push_back('"');
+    out.append(key);
+    out.append("\":");
+    out.append(std::to_string(count));
+  }
+  out.push_back('}');
+  return out;
+}
+
+}  // namespace kestrune::shell
