@@ -23,7 +23,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 1200 -L core
 
 # Further suites (pages, real window, fuzzing) each have a script of their own.
-for suite in test-wizard test-window test-e2e test-hygiene fuzz-short; do
+for suite in test-wizard test-window test-e2e test-hygiene fuzz-short test-package; do
   if [[ -x scripts/$suite.sh ]]; then
     echo "== $suite"
     "scripts/$suite.sh" "$root/build/ci"
