@@ -39,7 +39,7 @@ echo "== Packaging $pkg $version (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
 # programs are listed when tests run rather than right after they are linked.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 maps="-ffile-prefix-map=$root=. -ffile-prefix-map=$build=build"
-cmake -S . -B "$build/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+cmake --fresh -S . -B "$build/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DKESTRUNE_BUILD_BENCH=OFF -DKESTRUNE_RELEASE_ONLY=ON -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
   "-DCMAKE_C_FLAGS=$CFLAGS $CPPFLAGS $maps" "-DCMAKE_CXX_FLAGS=$CXXFLAGS $CPPFLAGS $maps" \
@@ -72,8 +72,9 @@ find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod go-w,u+rw {} +
 (
   cd "$work"
-  dpkg-shlibdeps -Tdebian/substvars $(find "debian/$pkg/usr" -type f \( -perm -u+x -o -name '*.so*' \))
+  # DEBIAN/ marks the package's root, where dpkg-shlibdeps resolves $ORIGIN.
   install -d -m 755 "debian/$pkg/DEBIAN"
+  dpkg-shlibdeps -Tdebian/substvars $(find "debian/$pkg/usr" -type f \( -perm -u+x -o -name '*.so*' \))
   dpkg-gencontrol -p"$pkg" -P"debian/$pkg" -Tdebian/substvars
 )
 (cd "$stage" && find . -type f ! -path './DEBIAN/*' -printf '%P\0' | sort -z | xargs -0 md5sum) \
@@ -100,6 +101,20 @@ scripts/package-closure.sh "$dist/$deb_name" "${KESTRUNE_APT_DIR:-$build/apt}" "
 install -m 755 packaging/offline/install.sh "$offline/install.sh"
 sed "s/@VERSION@/$version/g; s/@DEB@/$deb_name/g" packaging/offline/README.txt >"$offline/README.txt"
 chmod 644 "$offline/README.txt" "$offline"/*.deb "$offline"/dependencies/*.deb
+# A flat package repository over the folder, for install.sh's apt.
+(
+  cd "$offline"
+  dpkg-scanpackages --multiversion . /dev/null 2>/dev/null >Packages
+  {
+    echo "Origin: kestrune-recovery-offline"
+    echo "Label: kestrune-recovery-offline"
+    echo "Suite: bookworm"
+    echo "Architectures: amd64 all"
+    echo "SHA256:"
+    echo " $(sha256sum Packages | cut -d' ' -f1) $(stat -c %s Packages) Packages"
+  } >Release
+  chmod 644 Packages Release
+)
 (cd "$offline" && find . -type f ! -name SHA256SUMS -printf '%P\0' | sort -z | xargs -0 sha256sum) \
   >"$offline/SHA256SUMS"
 find "$offline" -type d -exec chmod 755 {} +

@@ -37,15 +37,16 @@ echo "== Start from the desktop entry"
 entry=$sysroot/usr/share/applications/io.kestrune.recovery.desktop
 exec_line=$(sed -n 's/^Exec=//p' "$entry" | head -n1 | sed 's/ %[fFuUdDnNickvm]//g')
 echo "Exec line: $exec_line"
-in_root useradd --create-home --uid 1000 operator
+in_root useradd --create-home --uid 1000 --user-group desk
+install -d -m 700 -o 1000 -g 1000 "$sysroot/run/user/1000"
 in_root Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
 for _ in $(seq 100); do
   [[ -S $sysroot/tmp/.X11-unix/X${display#:} ]] && break
   sleep 0.2
 done
 # The tool runs as an ordinary user in a session bus, as on a desktop.
-chroot --userspec=1000:1000 "$sysroot" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/operator \
-  USER=operator LANG=C.UTF-8 DISPLAY="$display" XDG_RUNTIME_DIR=/tmp \
+chroot --userspec=1000:1000 "$sysroot" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/desk \
+  USER=desk LANG=C.UTF-8 DISPLAY="$display" XDG_RUNTIME_DIR=/run/user/1000 \
   dbus-run-session -- sh -c "exec $exec_line" >"$out/app.log" 2>&1 &
 app=$!
 
@@ -54,7 +55,7 @@ app=$!
 export DISPLAY=$display
 window=""
 for _ in $(seq 120); do
-  window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n1 || true)
+  window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1 || true)
   [[ -n $window ]] && break
   kill -0 "$app" 2>/dev/null || { cat "$out/app.log" >&2; echo "the program ended" >&2; exit 1; }
   sleep 1
@@ -64,7 +65,7 @@ done
 # Painted: the page has text and colours, not one flat colour. Wait until it has.
 colours=0
 for _ in $(seq 90); do
-  import -window "$window" "$out/window.png" 2>/dev/null || true
+  import -window "$window" "$out/window.png" 2>"$out/import.log" || true
   colours=$(convert "$out/window.png" -format '%k' info: 2>/dev/null || echo 0)
   ((colours >= 64)) && break
   sleep 1
@@ -80,8 +81,8 @@ in_root apt-get purge -y kestrune-recovery >"$out/remove.log" 2>&1
 left=0
 while read -r path; do
   [[ -e $sysroot$path || -L $sysroot$path ]] || continue
-  # Shared folders (/usr/bin, the hicolor theme's) stay when other packages own them.
-  if [[ -d $sysroot$path && ! -L $sysroot$path ]] && in_root dpkg-query -S "$path" >/dev/null 2>&1; then
+  # Shared folders (/usr/bin, the hicolor theme's) stay while they hold others' files.
+  if [[ -d $sysroot$path && ! -L $sysroot$path && -n $(ls -A "$sysroot$path") ]]; then
     continue
   fi
   echo "left behind: $path" >&2
