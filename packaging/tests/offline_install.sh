@@ -81,8 +81,10 @@ in_root apt-get purge -y kestrune-recovery >"$out/remove.log" 2>&1
 left=0
 while read -r path; do
   [[ -e $sysroot$path || -L $sysroot$path ]] || continue
-  # Shared folders (/usr/bin, the hicolor theme's) stay while they hold others' files.
-  if [[ -d $sysroot$path && ! -L $sysroot$path && -n $(ls -A "$sysroot$path") ]]; then
+  # Shared folders (/usr/bin, the hicolor theme's) stay while they hold others' files
+  # or another package owns them.
+  if [[ -d $sysroot$path && ! -L $sysroot$path ]] &&
+    { [[ -n $(ls -A "$sysroot$path") ]] || in_root dpkg-query -S "$path" >/dev/null 2>&1; }; then
     continue
   fi
   echo "left behind: $path" >&2
