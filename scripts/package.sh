@@ -74,7 +74,8 @@ find "$stage" -type f -exec chmod go-w,u+rw {} +
   cd "$work"
   # DEBIAN/ marks the package's root, where dpkg-shlibdeps resolves $ORIGIN.
   install -d -m 755 "debian/$pkg/DEBIAN"
-  dpkg-shlibdeps -Tdebian/substvars $(find "debian/$pkg/usr" -type f \( -perm -u+x -o -name '*.so*' \))
+  mapfile -t binaries < <(find "debian/$pkg/usr" -type f \( -perm -u+x -o -name '*.so*' \) | sort)
+  dpkg-shlibdeps -Tdebian/substvars "${binaries[@]}"
   dpkg-gencontrol -p"$pkg" -P"debian/$pkg" -Tdebian/substvars
 )
 (cd "$stage" && find . -type f ! -path './DEBIAN/*' -printf '%P\0' | sort -z | xargs -0 md5sum) \
