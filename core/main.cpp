@@ -12,13 +12,14 @@
 #include "derr/envelope.h"
 #include "derr/spare_buffer.h"
 #include "kestrune_core.h"
+#include "kestrune_version.h"
 #include "manager/big.h"
 #include "manager/manager.h"
 #include "types/types.h"
 
 namespace {
 
-constexpr std::string_view kVersion = "v0.1.3.1";
+constexpr std::string_view kVersion = "v" KESTRUNE_VERSION;
 
 std::string_view TextOf(const char* s) { return s == nullptr ? std::string_view() : s; }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project builds, runs and tests with.
 # Idempotent: only missing packages are installed, so a second run is quick.
-# Usage: scripts/install-deps.sh [build|run|test]   (default: test, which is all)
+# Usage: scripts/install-deps.sh [build|run|package|test]   (default: test, which is all)
 set -euo pipefail
 
 build_pkgs=(
@@ -11,11 +11,13 @@ build_pkgs=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin
   nodejs npm
 )
+# Release packaging (scripts/package.sh) and its test (scripts/test-package.sh).
+package_pkgs=(dpkg-dev lintian xz-utils gzip tar apt debian-archive-keyring git)
 run_pkgs=(fonts-noto-cjk fonts-noto-color-emoji dbus-x11 xvfb xauth)
 test_pkgs=(
   b3sum clang libclang-rt-14-dev valgrind strace
   xvfb xauth xdotool xclip dbus dbus-bin webkit2gtk-driver chromium
-  imagemagick iproute2 util-linux procps python3
+  imagemagick iproute2 util-linux procps python3 mmdebstrap zstd
   at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
@@ -23,8 +25,9 @@ mode=${1:-test}
 case "$mode" in
   build) want=("${build_pkgs[@]}") ;;
   run) want=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
-  test) want=("${build_pkgs[@]}" "${run_pkgs[@]}" "${test_pkgs[@]}") ;;
-  *) echo "usage: $0 [build|run|test]" >&2; exit 2 ;;
+  package) want=("${build_pkgs[@]}" "${package_pkgs[@]}") ;;
+  test) want=("${build_pkgs[@]}" "${run_pkgs[@]}" "${package_pkgs[@]}" "${test_pkgs[@]}") ;;
+  *) echo "usage: $0 [build|run|package|test]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -23,10 +23,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 1200 -L core
 
 # Further suites (pages, real window, fuzzing) each have a script of their own.
-for suite in test-wizard test-window test-e2e test-cli test-hygiene fuzz-short; do
-  if [[ -x scripts/$suite.sh ]]; then
-    echo "== $suite"
-    "scripts/$suite.sh" "$root/build/ci"
-  fi
+for suite in test-wizard test-window test-e2e test-cli test-hygiene fuzz-short test-package; do
+  # A suite that cannot run fails the run rather than being skipped.
+  [[ -x scripts/$suite.sh ]] || { echo "FAIL: scripts/$suite.sh is missing or not executable" >&2; exit 1; }
+  echo "== $suite"
+  "scripts/$suite.sh" "$root/build/ci"
 done
 echo "== All test suites passed"

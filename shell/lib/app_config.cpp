@@ -1,11 +1,13 @@
 #include "lib/app_config.h"
 
+#include "kestrune_version.h"
+
 namespace kestrune::shell {
 
 const AppConfig& StaticAppConfig() {
   static constexpr AppConfig kConfig{
       .product_name = "Kestrune 离线恢复工具",
-      .version = "0.1.0",
+      .version = KESTRUNE_VERSION,
       .identifier = "io.kestrune.recovery",
       .icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                 "icons/icon.ico"},

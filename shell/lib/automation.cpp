@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kestrune_version.h"
 #include "lib/app_config.h"
 
 namespace kestrune::shell {
@@ -15,7 +16,8 @@ void OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
   const AppConfig& config = StaticAppConfig();
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, std::string(config.product_name).c_str());
-  webkit_application_info_set_version(info, 0, 1, 0);
+  webkit_application_info_set_version(info, KESTRUNE_VERSION_MAJOR, KESTRUNE_VERSION_MINOR,
+                                      KESTRUNE_VERSION_PATCH);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(OnCreateWebView), view);
