@@ -27,4 +27,8 @@ if(KESTRUNE_BUILD_APP)
 
   configure_file(${pkg_data}/kestrune-recovery.1.in ${PROJECT_BINARY_DIR}/packaging/kestrune-recovery.1 @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/kestrune-recovery.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The terminal tool's page (the tool itself is installed by shell/cli).
+  configure_file(${pkg_data}/kestrune-recovery-cli.1.in
+                 ${PROJECT_BINARY_DIR}/packaging/kestrune-recovery-cli.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/kestrune-recovery-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
