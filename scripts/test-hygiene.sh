@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The core's memory and system-call hygiene, each check ending in a figure:
 #   1. secrets left in freed blocks: the fixtures through Recover under an
-#      allocator shim that searches every released block (goal 0), and
-#      through the verify path of the shell (bridge and counting);
+#      allocator shim that searches every released block (goal 0);
 #   2. stray system calls: the fixtures through Recover under strace -f; no
 #      file, socket or process call between the driver's markers (goal 0);
 #   3. valgrind memcheck on the fixtures: no errors, no leaks;
@@ -11,7 +10,8 @@
 #      a 100 MB chain id and a path of 40 million indices: the path's error,
 #      within 1 s of processor time and 50 MB.
 #   5. secrets left in freed blocks by the core and the shell together: the
-#      fixtures through the recover and export commands under the same shim
+#      fixtures through the verify, recover and export commands (the verify
+#      path is the terminal tool's too) under the same shim
 #      (goal 0; only when the build folder has the shell).
 # Usage: scripts/test-hygiene.sh [BUILD_DIR]   (default build/ci; a build
 # folder configured by scripts/test.sh, without the sanitizers)
@@ -57,22 +57,6 @@ if [[ $left != 0 || $texts != 0 ]]; then
 fi
 [[ $left == 0 ]] || missed+=("secrets left in freed blocks")
 [[ $texts == 0 ]] || missed+=("secret texts left in freed blocks")
-
-echo "== Secrets in released memory on the verify path (allocator shim)"
-# The terminal tool's and the window's verify: the bridge, then the counting
-# that wipes the recovered-key file. Built with the desktop shell only.
-if [[ -d $build_dir/shell ]]; then
-  cmake --build "$build_dir" -j 2 --target kestrune_verify_hygiene
-  rc=0
-  LD_PRELOAD=$shim "$build_dir/shell/cli/kestrune_verify_hygiene" "$fx"/public-{1,2,3} \
-    >"$work/verify.log" 2>&1 || rc=$?
-  grep -vE '^(secrets left|secret texts left)' "$work/verify.log" || true
-  left=$(figure "$work/verify.log" "secrets left in freed blocks")
-  texts=$(figure "$work/verify.log" "secret texts left in freed blocks")
-  echo "verify path: secrets left in freed blocks: ${left:-?}, secret texts: ${texts:-?} (goal 0)"
-  ((rc == 0)) || missed+=("the verify path under the shim")
-  [[ $left == 0 && $texts == 0 ]] || missed+=("secrets left in freed blocks on the verify path")
-fi
 
 echo "== System calls inside Recover (strace -f)"
 rc=0

@@ -1,6 +1,7 @@
-// The shell's hygiene driver: runs the fixtures through the page's two
-// secret-carrying commands, recover_private_key then export_private_key with
-// the recovered file, exactly as the window's command handler does, with the
+// The shell's hygiene driver: runs the fixtures through the page's
+// secret-carrying commands, verify_backup, then recover_private_key and
+// export_private_key with the recovered file, exactly as the window's command
+// handler does (the terminal tool shares the verify path), with the
 // real core and a save dialog double that answers a file in a private
 // temporary folder. Under the core's allocator shim the report then counts
 // the secrets left in freed blocks by the core and the shell together. It
@@ -42,9 +43,10 @@ class SaveInto final : public FileDialogs {
   std::string path_;
 };
 
-// The message the page's wrapper sends for a recovery of `c`.
-SecureString RecoverMessage(const Case& c) {
-  SecureString m(R"({"cmd":"recover_private_key","args":{)");
+// The message the page's wrapper sends for `command` (recover_private_key
+// or verify_backup) on `c`.
+SecureString RecoveryMessage(const Case& c, const char* command) {
+  SecureString m(std::string(R"({"cmd":")") + command + R"(","args":{)");
   const char* keys[] = {"shard1", "shard2", "shard3"};
   for (int i = 0; i < 3; ++i) {
     m.append(std::string("\"") + keys[i] + "\":");
@@ -98,7 +100,14 @@ int Run(const std::vector<std::string>& dirs) {
   int wrong = 0, exported = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    const Answer recovered = HandleCommandMessage(RecoverMessage(c), env);
+    // A good case verifies with its counts; a failing one answers ok false.
+    const Answer verified = HandleCommandMessage(RecoveryMessage(c, "verify_backup"), env);
+    const bool counted = verified.ok && verified.text.find(R"("summary":{)") != SecureString::npos;
+    if (counted != (c.expected.find(R"("ok":true)") != std::string::npos)) {
+      ++wrong;
+      std::printf("case %s: the verification is not the expected one\n", c.name.c_str());
+    }
+    const Answer recovered = HandleCommandMessage(RecoveryMessage(c, "recover_private_key"), env);
     const auto export_message = recovered.ok ? ExportMessage(recovered.text) : std::nullopt;
     if (expected_files[i].empty() || !export_message) continue;  // a failing case: no save
     const Answer written = HandleCommandMessage(*export_message, env);
@@ -122,7 +131,8 @@ int Run(const std::vector<std::string>& dirs) {
   }
   for (Case& c : cases) WipeCase(c);
   rmdir(folder.c_str());
-  std::printf("shell commands run: %zu recoveries, %d saves%s\n", cases.size(), exported,
+  std::printf("shell commands run: %zu verifications, %zu recoveries, %d saves%s\n", cases.size(),
+              cases.size(), exported,
               shim ? (", secrets watched: " + std::to_string(watched)).c_str() : "");
   return wrong == 0 ? 0 : 1;
 }
