@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs inside fresh network, mount and process namespaces (see scripts/test-package.sh):
-# installs the offline folder into the minimal system SYSROOT with its install.sh, starts
-# the desktop entry's Exec line under the system's own X server, checks that the window
-# appears painted, then removes the package and checks that none of its files is left.
+# installs the offline folder into the minimal system SYSROOT with its install.sh, runs
+# the terminal tool, starts the desktop entry's Exec line under the system's own X server,
+# checks that the window appears painted, then removes the package and checks that none
+# of its files is left.
 # Usage: offline_install.sh SYSROOT FOLDER_IN_SYSROOT OUT_DIR
 set -euo pipefail
 sysroot=${1:?usage: $0 SYSROOT FOLDER_IN_SYSROOT OUT_DIR}
@@ -32,6 +33,9 @@ end=$(date +%s.%N)
 echo "install time: $(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.1f", b - a}') s"
 echo "installed offline: yes"
 in_root dpkg-query -L kestrune-recovery >"$out/package-files"
+# The terminal tool finds the private core library too.
+cli_version=$(in_root kestrune-recovery-cli --version) || { echo "terminal tool runs: no" >&2; exit 1; }
+echo "terminal tool runs: yes ($cli_version)"
 
 echo "== Start from the desktop entry"
 entry=$sysroot/usr/share/applications/io.kestrune.recovery.desktop
