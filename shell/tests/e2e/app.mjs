@@ -97,6 +97,9 @@ export async function waitForIdle(driver, ms = 30000) {
  */
 export async function enterMnemonics(driver, mnemonics, shot) {
   await waitForRoute(driver, '/');
+  // The route changes before a busy machine has drawn the page.
+  await waitFor('the start button', async () =>
+    (await driver.findElements(By.xpath(`//button[normalize-space(.)='开始恢复']`))).length === 1);
   if (shot) screenshot(`${shot}-welcome`);
   await (await button(driver, '开始恢复')).click();
   for (let step = 1; step <= 3; step++) {
