@@ -1,7 +1,7 @@
-import { useLocation, useNavigate } from 'react-router-dom';
+import { useLocation } from 'react-router-dom';
+import { DoneCard } from '../components/DoneCard';
 import { KeyCounts } from '../components/KeyCounts';
 import type { SavedFile } from '../native/types';
-import { useRecovery } from '../state/RecoveryContext';
 
 /** What step 4 hands over when it opens this page. */
 export interface SuccessState {
@@ -17,46 +17,30 @@ const TIPS = [
 
 /** Shown once the recovered-key file was saved; "返回首页" forgets everything entered. */
 export function SuccessPage() {
-  const { resetAll } = useRecovery();
-  const navigate = useNavigate();
   const file = (useLocation().state as SuccessState | null)?.file ?? null;
-  const goHome = () => {
-    resetAll();
-    navigate('/');
-  };
   return (
-    <div className="container">
-      <div className="card success-card">
-        <div className="icon-wrapper success-icon-wrapper">
-          <span className="success-icon">✓</span>
-        </div>
-        <h1 className="success-title">恢复成功</h1>
-        <p className="success-description">私钥已成功恢复并导出到文件</p>
-        {file && (
-          <div className="saved-file">
-            <div className="file-name" title={file.fileName}>
-              {file.fileName}
-            </div>
-            <div className="file-path-small" title={file.path}>
-              {file.path}
-            </div>
+    <DoneCard title="恢复成功" description="私钥已成功恢复并导出到文件">
+      {file && (
+        <div className="saved-file">
+          <div className="file-name" title={file.fileName}>
+            {file.fileName}
           </div>
-        )}
-        {file?.summary && <KeyCounts summary={file.summary} />}
-        <div className="security-tips">
-          <h3>
-            <span>🔒</span> 安全提示
-          </h3>
-          <ul>
-            {TIPS.map((tip) => (
-              <li key={tip}>{tip}</li>
-            ))}
-          </ul>
+          <div className="file-path-small" title={file.path}>
+            {file.path}
+          </div>
         </div>
-        <button type="button" className="btn-home" onClick={goHome}>
-          返回首页
-        </button>
+      )}
+      {file?.summary && <KeyCounts summary={file.summary} />}
+      <div className="security-tips">
+        <h3>
+          <span>🔒</span> 安全提示
+        </h3>
+        <ul>
+          {TIPS.map((tip) => (
+            <li key={tip}>{tip}</li>
+          ))}
+        </ul>
       </div>
-    </div>
+    </DoneCard>
   );
 }
