@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::bench {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::crypto {
 

@@ -7,7 +7,7 @@
 
 #include "crypto/hash.h"
 #include "data/bip39_english.h"
-#include "util/utf8.h"
+#include "common/utf8.h"
 
 namespace kestrune::crypto::bip39 {
 

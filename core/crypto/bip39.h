@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "util/result.h"
-#include "util/secure.h"
+#include "derr/result.h"
+#include "common/secure.h"
 
 namespace kestrune::crypto::bip39 {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "util/json_text.h"
+#include "common/json_string.h"
 
 namespace kestrune::derr {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "derr/err.h"
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::derr {
 

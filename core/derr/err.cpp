@@ -1,6 +1,6 @@
 #include "derr/err.h"
 
-#include "util/json_text.h"
+#include "common/json_string.h"
 
 namespace kestrune::derr {
 

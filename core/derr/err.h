@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::derr {
 

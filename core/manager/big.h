@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::manager {
 

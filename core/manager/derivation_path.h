@@ -18,7 +18,7 @@
 #include "crypto/secp256k1.h"
 #include "manager/big.h"
 #include "manager/curve.h"
-#include "util/result.h"
+#include "derr/result.h"
 
 namespace kestrune::manager {
 

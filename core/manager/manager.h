@@ -8,7 +8,7 @@
 #include "manager/big.h"
 #include "manager/curve.h"
 #include "types/types.h"
-#include "util/result.h"
+#include "derr/result.h"
 
 namespace kestrune::manager {
 

@@ -7,7 +7,7 @@
 
 #include "crypto/secp256k1.h"
 #include "manager/big.h"
-#include "util/result.h"
+#include "derr/result.h"
 
 namespace kestrune::manager {
 

@@ -6,7 +6,7 @@
 #include "manager/big.h"
 #include "manager/curve.h"
 #include "manager/xi.h"
-#include "util/result.h"
+#include "derr/result.h"
 
 namespace kestrune::manager {
 

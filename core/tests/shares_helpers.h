@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "manager/big.h"
-#include "util/result.h"
+#include "derr/result.h"
 
 namespace kestrune::testing {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "util/result.h"
-#include "util/secure.h"
+#include "derr/result.h"
+#include "common/secure.h"
 
 namespace kestrune::types {
 

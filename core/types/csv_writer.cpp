@@ -1,6 +1,6 @@
 #include "types/csv_writer.h"
 
-#include "util/utf8.h"
+#include "common/utf8.h"
 
 namespace kestrune::types {
 

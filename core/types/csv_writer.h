@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::types {
 

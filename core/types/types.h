@@ -8,8 +8,8 @@
 
 #include "types/csv_reader.h"
 #include "types/field_text.h"
-#include "util/result.h"
-#include "util/secure.h"
+#include "derr/result.h"
+#include "common/secure.h"
 
 namespace kestrune::types {
 

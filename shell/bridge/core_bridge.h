@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "bridge/recover_result.h"
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::shell {
 

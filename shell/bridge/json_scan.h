@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::shell {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::shell {
 

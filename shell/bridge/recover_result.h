@@ -1,7 +1,7 @@
 // The shell's record of the core's result envelope.
 #pragma once
 
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::shell {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "util/utf8.h"
+#include "common/utf8.h"
 
 namespace kestrune::shell {
 namespace {

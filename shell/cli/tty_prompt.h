@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::cli {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::shell {
 

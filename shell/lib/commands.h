@@ -7,7 +7,7 @@
 
 #include "bridge/core_bridge.h"
 #include "lib/dialogs.h"
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::shell {
 

@@ -11,7 +11,7 @@
 #include "bridge/json_write.h"
 #include "bridge/utf8.h"
 #include "lib/app_config.h"
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::shell {
 namespace {

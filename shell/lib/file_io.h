@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::shell {
 

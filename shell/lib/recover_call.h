@@ -8,7 +8,7 @@
 
 #include "bridge/core_bridge.h"
 #include "summary/key_file_summary.h"
-#include "util/secure.h"
+#include "common/secure.h"
 
 namespace kestrune::shell {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/utf8.h"
+#include "common/utf8.h"
 
 namespace kestrune {
 

@@ -1,4 +1,4 @@
-#include "util/utf8.h"
+#include "common/utf8.h"
 
 #include <cstdint>
 
