@@ -22,6 +22,7 @@ export const env = (name) => {
   return v;
 };
 
+/** Resolves after `ms` milliseconds. */
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Runs xdotool with `args` and returns its output, trimmed; throws when it fails. */
