@@ -14,38 +14,43 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd -P)
 
 if [[ ${1:-} != --inside ]]; then
-  unshare_net=(--net)
+  net=own
   if [[ ${1:-} == --host-network ]]; then
-    unshare_net=()
+    net=host
     shift
   fi
   [[ $# -ge 3 ]] || { echo "usage: $0 [--host-network] SECONDS BUILD_DIR SCRIPT [ARGS...]" >&2; exit 2; }
-  build=$(cd "$2" && pwd)
+  seconds=$1 build=$(cd "$2" && pwd)
+  shift 2
   for f in "$build/shell/kestrune-recovery-automation" "$build/shell/kestrune_drag_source"; do
     [[ -x $f ]] || { echo "missing $f: build $build first" >&2; exit 1; }
   done
+  # Inside, /tmp is a fresh one; when the checkout or the build lives under
+  # /tmp itself (CI may clone there), hiding it would hide the test, so the
+  # session's temporary files go to a folder of their own, removed after.
+  session=
+  if [[ $here == /tmp/* || $(realpath "$build") == /tmp/* ]]; then
+    session=$(mktemp -d /tmp/kestrune-session.XXXXXX)
+    trap 'rm -rf "$session" || true' EXIT
+  fi
   userns=()
   [[ $(id -u) -eq 0 ]] || userns=(--map-root-user)
-  net=own
-  [[ ${#unshare_net[@]} -gt 0 ]] || net=host
-  exec timeout --kill-after=10 "$1" \
+  unshare_net=()
+  [[ $net == host ]] || unshare_net=(--net)
+  timeout --kill-after=10 "$seconds" \
     unshare "${userns[@]}" "${unshare_net[@]}" --mount --pid --fork --mount-proc --kill-child -- \
-    "$here/in_namespace.sh" --inside "$net" "$build" "${@:3}"
+    "$here/in_namespace.sh" --inside "$net" "$build" "$session" "$@"
+  exit 0
 fi
 
-# Inside: --inside own|host BUILD_DIR SCRIPT [ARGS...]
-net=$2 build=$3 script=$4
-shift 4
+# Inside: --inside own|host BUILD_DIR SESSION_DIR_OR_EMPTY SCRIPT [ARGS...]
+net=$2 build=$3 session=$4 script=$5
+shift 5
 app=$build/shell/kestrune-recovery-automation
 drag_source=$build/shell/kestrune_drag_source
 [[ $net == host ]] || ip link set lo up
-
-# A private /tmp for the session; when the checkout or the build lives under
-# /tmp itself (CI may clone there), hiding it would hide the test, so the
-# session's temporary files go to a folder of their own instead.
-if [[ $here == /tmp/* || $(realpath "$build") == /tmp/* ]]; then
-  TMPDIR=$(mktemp -d /tmp/kestrune-session.XXXXXX)
-  export TMPDIR
+if [[ -n $session ]]; then
+  export TMPDIR=$session
 else
   mount -t tmpfs -o mode=1777 tmpfs /tmp
 fi
