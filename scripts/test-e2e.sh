@@ -15,39 +15,29 @@
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
-tests=$root/shell/tests/e2e
-app=$build/shell/kestrune-recovery-automation
-drag_source=$build/shell/kestrune_drag_source
-for f in "$app" "$drag_source"; do
-  [[ -x $f ]] || { echo "missing $f: build $build first" >&2; exit 1; }
-done
+harness=$root/shell/tests/harness
+parts=$root/shell/tests/e2e/in_namespace.sh
+fixtures=$root/core/testdata/fixtures
 shots=$build/e2e-test
 rm -rf "$shots"
 
 # The WebDriver client comes from npm, before the network goes away.
-(cd "$tests" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-
-# Namespaces need privileges: root, or an unprivileged user namespace.
-userns=()
-[[ $(id -u) -eq 0 ]] || userns=(--map-root-user)
+(cd "$harness" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 
 status=0
 echo "== offline: recovery, network connections, stray files, step 4, mnemonic mistakes, strange inputs"
-timeout --kill-after=10 600 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
-  "$tests/in_namespace.sh" offline "$app" "$drag_source" "$root/core/testdata/fixtures" "$shots" || status=1
+"$harness/in_namespace.sh" 600 "$build" "$parts" offline "$fixtures" "$shots" || status=1
 
 echo "== offline: a 100,000-record wallet, the window alive while it recovers"
-timeout --kill-after=10 600 unshare "${userns[@]}" --net --mount --pid --fork --mount-proc --kill-child -- \
-  "$tests/in_namespace.sh" liveness "$app" "$root/core/testdata/fixtures" "$shots" || status=1
+"$harness/in_namespace.sh" 600 "$build" "$parts" liveness "$fixtures" "$shots" || status=1
 
 # Online: on the machine's own network when it has a default route (the
 # window only reads the system's network state), otherwise in a namespace
 # with a dummy route.
 echo "== online: the start page"
-net=(--net)
-[[ -z $(ip route show default 2>/dev/null) ]] || net=()
-timeout --kill-after=10 60 unshare "${userns[@]}" "${net[@]}" --mount --pid --fork --mount-proc --kill-child -- \
-  "$tests/in_namespace.sh" online "$app" "$shots" || status=1
+net=()
+[[ -z $(ip route show default 2>/dev/null) ]] || net=(--host-network)
+"$harness/in_namespace.sh" "${net[@]}" 60 "$build" "$parts" online "$shots" || status=1
 
 echo "screenshots: $shots"
 exit "$status"

@@ -3,15 +3,12 @@
 // measure.sh under a virtual X server, offline.
 import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createSession, sleep } from '../tests/harness/window_driver.mjs';
 
-const [product, automation, core, testsDir] = process.argv.slice(2);
-const require = createRequire(`${testsDir}/package.json`);
-const { Capabilities, WebDriver } = require('selenium-webdriver');
-const { Executor, HttpClient } = require('selenium-webdriver/http/index.js');
-
+const [product, automation, core] = process.argv.slice(2);
 const RUNS = 5;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const kib = (n) => `${(n / 1024).toFixed(0)} KiB`;
 const mib = (n) => `${(n / 1024 / 1024).toFixed(1)} MiB`;
@@ -53,11 +50,16 @@ function memory(pids) {
   return rows;
 }
 
+// The size of `file` once stripped of symbols and debug information.
+function strippedSize(file) {
+  const out = join(tmpdir(), 'stripped');
+  execFileSync('strip', ['-o', out, file]);
+  return statSync(out).size;
+}
+
 console.log('== Sizes');
-const stripped = execFileSync('sh', ['-c', `strip -o /tmp/stripped "$0" && stat -c %s /tmp/stripped`, product]).toString().trim();
-console.log(`kestrune-recovery: ${kib(statSync(product).size)} (stripped ${kib(Number(stripped))})`);
-const coreStripped = execFileSync('sh', ['-c', `strip -o /tmp/stripped "$0" && stat -c %s /tmp/stripped`, core]).toString().trim();
-console.log(`libkestrune_core.so: ${kib(statSync(core).size)} (stripped ${kib(Number(coreStripped))})`);
+console.log(`kestrune-recovery: ${kib(statSync(product).size)} (stripped ${kib(strippedSize(product))})`);
+console.log(`libkestrune_core.so: ${kib(statSync(core).size)} (stripped ${kib(strippedSize(core))})`);
 
 console.log(`\n== Product: start to window shown, and memory 5 s after start (median of ${RUNS})`);
 const shown = [];
@@ -83,8 +85,7 @@ const driverProcess = spawn('WebKitWebDriver', ['--port=4445'], { stdio: 'ignore
 await sleep(1000);
 const paints = [];
 for (let i = 0; i < RUNS; i++) {
-  const driver = await WebDriver.createSession(new Executor(new HttpClient('http://127.0.0.1:4445')),
-    new Capabilities({ 'webkitgtk:browserOptions': { binary: automation, args: ['--automation'] } }));
+  const driver = await createSession('http://127.0.0.1:4445', automation);
   let fcp;
   for (let tries = 0; tries < 50 && !fcp; tries++) {
     fcp = await driver.executeScript(

@@ -1,54 +1,19 @@
-#!/usr/bin/env bash
-# The end-to-end test's inside: runs as the first process of fresh mount and
-# process namespaces (see scripts/test-e2e.sh), so /tmp is private and every
-# process started here ends with it.
-# Usage: in_namespace.sh offline APP DRAG_SOURCE FIXTURES SHOT_DIR
-#        in_namespace.sh online APP SHOT_DIR
-#        in_namespace.sh liveness APP FIXTURES SHOT_DIR
+# shellcheck shell=bash disable=SC2034,SC2154 # the variables shared with in_namespace.sh
+# The end-to-end test's parts, sourced by shell/tests/harness/in_namespace.sh
+# (see scripts/test-e2e.sh), which sets up the namespaces, `app`,
+# `drag_source`, `work` and the functions used here.
+# Arguments: offline FIXTURES SHOT_DIR
+#            liveness FIXTURES SHOT_DIR
+#            online SHOT_DIR
 # offline (in its own network namespace, loopback only): the whole recovery
 # under strace with fresh empty user folders, then the figures (network
 # connections, stray files), then step 4's other paths, then typing mistakes
 # on the mnemonic steps, then strange inputs (saving, drops, the open
 # dialog, the web view).
+# liveness (offline): a big wallet in the real window.
 # online: the start page while the system has a default route; in a network
 # namespace without one, a dummy interface provides it (nothing is sent).
-set -euo pipefail
-phase=$1 app=$2
-here=$(cd "$(dirname "$0")" && pwd)
-
-# A private /tmp for the session; when the checkout or the build lives under
-# /tmp itself (CI may clone there), hiding it would hide the test, so the
-# session's temporary files go to a folder of their own instead.
-if [[ $(cd "$(dirname "$0")" && pwd) == /tmp/* || $(realpath "$2") == /tmp/* ]]; then
-  TMPDIR=$(mktemp -d /tmp/kestrune-session.XXXXXX)
-  export TMPDIR
-else
-  mount -t tmpfs -o mode=1777 tmpfs /tmp
-fi
-work=$(mktemp -d)
-
-# Fresh, empty user folders: everything the application could write to.
-user_env() {
-  local base=$1
-  export HOME=$base/home XDG_CONFIG_HOME=$base/config XDG_DATA_HOME=$base/data
-  export XDG_CACHE_HOME=$base/cache XDG_STATE_HOME=$base/state XDG_RUNTIME_DIR=$base/runtime
-  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-  user_dirs=("$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR")
-}
-
-start_xvfb() {
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-  exec 3>&-
-  export DISPLAY=":$(cat "$work/display")"
-  export NO_AT_BRIDGE=1
-}
-
-run_tests() {
-  dbus-run-session -- node --test "$@"
-}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # A desktop session has its accessibility bus running before any application
 # starts; the bus's own launcher leaves its settings-store marker in the
@@ -64,12 +29,10 @@ run_tests_in_desktop_session() {
     exec node --test "$TEST_FILE"' _ "$before" "${user_dirs[@]}"
 }
 
-status=0
-case $phase in
+case $1 in
 offline)
-  drag_source=$3 fixtures=$4
-  export KESTRUNE_SHOT_DIR=$5
-  ip link set lo up
+  fixtures=$2
+  export KESTRUNE_SHOT_DIR=$3
   start_xvfb
 
   # The recovery, traced: every network system call of the application and
@@ -140,21 +103,19 @@ WRAP
   ;;
 liveness)
   # A big wallet in the real window: overlay, spinner and closing during a run.
-  export KESTRUNE_SHOT_DIR=$4
-  ip link set lo up
+  export KESTRUNE_SHOT_DIR=$3
   start_xvfb
   (
     user_env "$work/live-user"
     mkdir -p "$work/live"
-    KESTRUNE_APP=$app KESTRUNE_FIXTURE=$3/public-1 KESTRUNE_WORK=$work/live \
+    KESTRUNE_APP=$app KESTRUNE_FIXTURE=$2/public-1 KESTRUNE_WORK=$work/live \
       run_tests "$here/liveness_test.mjs"
   ) || status=1
   ;;
 online)
-  export KESTRUNE_SHOT_DIR=$3
+  export KESTRUNE_SHOT_DIR=$2
   if [[ -z $(ip route show default) ]]; then
     # Only a route is needed for the system to report a connection.
-    ip link set lo up
     ip link add d0 type dummy
     ip link set d0 up
     ip addr add 10.99.0.1/24 dev d0
@@ -167,8 +128,7 @@ online)
   ) || status=1
   ;;
 *)
-  echo "unknown phase $phase" >&2
+  echo "unknown phase $1" >&2
   exit 2
   ;;
 esac
-exit "$status"

@@ -10,8 +10,8 @@ import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, wr
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { after, test } from 'node:test';
-import { By } from 'selenium-webdriver';
-import * as app from './app.mjs';
+import * as app from '../harness/window_driver.mjs';
+import { By } from '../harness/window_driver.mjs';
 
 const FIXTURE = app.env('KESTRUNE_FIXTURE'); // folder with shares.txt, wallet.csv, expected-recovered.csv
 const WORK = app.env('KESTRUNE_WORK');       // scratch folder: big files, saved file
@@ -80,14 +80,7 @@ async function chooseWallet(driver, path) {
   await app.waitFor('the chosen file', async () => (await app.textOf(driver, '.file-name')) !== '', 30000);
 }
 
-const xdotool = (...args) => execFileSync('xdotool', args, { timeout: 15000 }).toString().trim();
-const windowId = (title) => {
-  try {
-    return xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n')[0];
-  } catch {
-    return '';
-  }
-};
+const { xdotool, windowId } = app;
 
 // Takes X-level screenshots every SHOT_EVERY_MS until stopped, through one
 // resident grabber (a new process per shot is too slow on a busy machine).
@@ -214,7 +207,7 @@ test('closing the window during a run ends the application and saves nothing', a
   const { driver, status } = await startRecordingStatus('closed', 4447);
   const filesBefore = readdirSync(WORK);
   await chooseWallet(driver, walletPath);
-  const pid = xdotool('getwindowpid', windowId('Kestrune 离线恢复工具'));
+  const pid = xdotool('getwindowpid', windowId(app.TITLE));
   await (await app.button(driver, '完成恢复')).click();
   // The shell names the thread that runs the core's work.
   const tasks = `/proc/${pid}/task`;
@@ -224,8 +217,8 @@ test('closing the window during a run ends the application and saves nothing', a
   await app.waitFor('the core to work', coreWorks, 60000);
 
   const closedAt = Date.now();
-  execFileSync(join(here, 'close_window.py'), [windowId('Kestrune 离线恢复工具')], { timeout: 15000 });
-  await app.waitFor('the window to go', () => windowId('Kestrune 离线恢复工具') === '', 60000);
+  execFileSync(join(here, 'close_window.py'), [windowId(app.TITLE)], { timeout: 15000 });
+  await app.waitFor('the window to go', () => windowId(app.TITLE) === '', 60000);
   const goneSeconds = (Date.now() - closedAt) / 1000;
   await app.waitFor('the application to end', () => existsSync(status), 180000);
   console.log(`closed while the core worked: window gone after ${goneSeconds.toFixed(1)} s, application ended after ${((Date.now() - closedAt) / 1000).toFixed(1)} s`);

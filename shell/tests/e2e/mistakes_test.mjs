@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { By, Key } from 'selenium-webdriver';
-import * as app from './app.mjs';
+import * as app from '../harness/window_driver.mjs';
+import { By, Key } from '../harness/window_driver.mjs';
 
 const FIXTURES = app.env('KESTRUNE_FIXTURES'); // core/testdata/fixtures
 let session;

@@ -3,7 +3,7 @@
 // default route; see scripts/test-e2e.sh.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import * as app from './app.mjs';
+import * as app from '../harness/window_driver.mjs';
 
 let session;
 before(async () => {

@@ -7,8 +7,8 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { By } from 'selenium-webdriver';
-import * as app from './app.mjs';
+import * as app from '../harness/window_driver.mjs';
+import { By } from '../harness/window_driver.mjs';
 
 const FIXTURE = app.env('KESTRUNE_FIXTURE');  // folder with shares.txt, wallet.csv, expected-recovered.csv
 const SAVE_TO = app.env('KESTRUNE_SAVE_TO');  // where the recovered keys are saved

@@ -9,8 +9,8 @@ import { execFileSync } from 'node:child_process';
 import { chmodSync, mkdirSync, readdirSync, readFileSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { By } from 'selenium-webdriver';
-import * as app from './app.mjs';
+import * as app from '../harness/window_driver.mjs';
+import { By } from '../harness/window_driver.mjs';
 
 const FIXTURES = app.env('KESTRUNE_FIXTURES'); // core/testdata/fixtures
 const WORK = app.env('KESTRUNE_WORK');         // scratch folder for files
@@ -25,17 +25,10 @@ let session;
 let driver;
 
 const shownName = () => app.textOf(driver, '.file-name');
-const xdotool = (...args) => execFileSync('xdotool', args, { timeout: 15000 }).toString().trim();
+const { xdotool } = app;
 const modeOf = (path) => (statSync(path).mode & 0o7777).toString(8);
 
-// Runs a command through the page's wrapper: [true, value] or [false, message].
-async function invoke(name, args) {
-  return JSON.parse(await driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     window.__kestrune.invoke(arguments[0], arguments[1]).then(
-       (v) => done(JSON.stringify([true, v])), (e) => done(JSON.stringify([false, e.message])));`,
-    name, args ?? {}));
-}
+const invoke = (name, args) => app.invoke(driver, name, args);
 
 // Picks `path` in the save dialog and accepts the question about replacing it.
 async function saveOver(path) {
@@ -44,15 +37,8 @@ async function saveOver(path) {
   xdotool('key', '--clearmodifiers', 'Return');
 }
 
-// Drops `files` on step 4's area, twice at most (simulated input from another
-// X client), until `done` holds.
-async function dropOnArea(files, done) {
-  for (let attempt = 0; attempt < 2; attempt++) {
-    const [x, y] = await app.centreOf(driver, await driver.findElement(By.css('.file-upload-area')));
-    await app.dragFileOnto(DRAG_SOURCE, files, x, y);
-    if (await app.waitFor('the drop', done, 3000).catch(() => false)) return;
-  }
-}
+// Drops `files` on step 4's area until `done` holds.
+const dropOnArea = (files, done) => app.dropOn(driver, DRAG_SOURCE, '.file-upload-area', files, done);
 
 // The application's process (the wrapper execs it) and its page process.
 function processes() {
@@ -66,7 +52,7 @@ const rssKiB = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/
 
 // Focuses the application window and presses `key`.
 function pressInWindow(key) {
-  const id = xdotool('search', '--onlyvisible', '--name', '^Kestrune 离线恢复工具$').split('\n')[0];
+  const id = app.windowId(app.TITLE);
   xdotool('windowfocus', '--sync', id);
   xdotool('key', '--clearmodifiers', key);
 }

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { By } from 'selenium-webdriver';
-import * as app from './app.mjs';
+import * as app from '../harness/window_driver.mjs';
+import { By } from '../harness/window_driver.mjs';
 
 const FIXTURES = app.env('KESTRUNE_FIXTURES'); // core/testdata/fixtures
 const WORK = app.env('KESTRUNE_WORK');         // scratch folder for files
@@ -19,15 +19,8 @@ let driver;
 
 const shownName = () => app.textOf(driver, '.file-name');
 
-// Drops `file` on the upload area, twice at most (the drag is simulated
-// input from another X client), until `done` holds.
-async function dropOnArea(file, done) {
-  for (let attempt = 0; attempt < 2; attempt++) {
-    const [x, y] = await app.centreOf(driver, await driver.findElement(By.css('.file-upload-area')));
-    await app.dragFileOnto(DRAG_SOURCE, file, x, y);
-    if (await app.waitFor('the drop', done, 3000).catch(() => false)) return;
-  }
-}
+// Drops `file` on the upload area until `done` holds.
+const dropOnArea = (file, done) => app.dropOn(driver, DRAG_SOURCE, '.file-upload-area', file, done);
 
 describe('step 4', () => {
   before(async () => {

@@ -7,8 +7,8 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { By } from 'selenium-webdriver';
-import * as app from './app.mjs';
+import * as app from '../harness/window_driver.mjs';
+import { By } from '../harness/window_driver.mjs';
 
 const FIXTURES = app.env('KESTRUNE_FIXTURES'); // core/testdata/fixtures
 const WORK = app.env('KESTRUNE_WORK');         // scratch folder for the saved file

@@ -1,29 +1,11 @@
-#!/usr/bin/env bash
-# The window test's inside: runs as the first process of fresh network, mount
-# and process namespaces (see scripts/test-window.sh), so that the machine is
-# offline but for loopback, /tmp is private, and every process started here
-# ends with it.
-# Usage: in_namespace.sh APP DRAG_SOURCE SHOT_DIR
-set -euo pipefail
-app=$1 drag_source=$2 shot_dir=$3
-here=$(cd "$(dirname "$0")" && pwd)
-
-ip link set lo up
-# A private /tmp for the session; when the checkout or the build lives under
-# /tmp itself (CI may clone there), hiding it would hide the test, so the
-# session's temporary files go to a folder of their own instead.
-if [[ $(cd "$(dirname "$0")" && pwd) == /tmp/* || $(realpath "$2") == /tmp/* ]]; then
-  TMPDIR=$(mktemp -d /tmp/kestrune-session.XXXXXX)
-  export TMPDIR
-else
-  mount -t tmpfs -o mode=1777 tmpfs /tmp
-fi
-
-work=$(mktemp -d)
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
-export XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$XDG_CACHE_HOME" "$work/files"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+# shellcheck shell=bash disable=SC2034,SC2154 # the variables shared with in_namespace.sh
+# The window test's inside, sourced by shell/tests/harness/in_namespace.sh
+# (see scripts/test-window.sh), which sets up the namespaces (offline but for
+# loopback), `app`, `drag_source`, `work` and the functions used here.
+# Arguments: SHOT_DIR
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+user_env "$work/user"
+mkdir -p "$XDG_DATA_HOME/applications" "$work/files"
 
 # The system's default handler for web, mail and phone links: a stub that
 # notes each address it is asked to open.
@@ -61,21 +43,17 @@ cat >"$XDG_DATA_HOME/recently-used.xbel" <<XBEL
   </bookmark>
 </xbel>
 XBEL
-user_dirs=("$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME")
-snapshot() { find "${user_dirs[@]}" -type f -exec sha256sum {} + | sort -k2; }
+# Every user folder but the runtime one, which the session's bus uses.
+snapshot() {
+  find "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
+    -type f -exec sha256sum {} + | sort -k2
+}
 snapshot >"$work/before.txt"
-
-# A virtual screen; it picks a free display number and tells it on fd 3.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-export NO_AT_BRIDGE=1
+start_xvfb
 
 export KESTRUNE_APP=$app KESTRUNE_DRAG_SOURCE=$drag_source KESTRUNE_WORK=$work/files
-export KESTRUNE_OPENED_LOG=$opened KESTRUNE_SHOT_DIR=$shot_dir
-status=0
-dbus-run-session -- node --test "$here/window_test.mjs" || status=$?
+export KESTRUNE_OPENED_LOG=$opened KESTRUNE_SHOT_DIR=$1
+run_tests "$here/window_test.mjs" || status=$?
 
 # The application writes nothing of its own: no settings, caches or changes
 # to the list of recent files in the user's folders.
@@ -88,4 +66,3 @@ if ! diff -u "$work/before.txt" "$work/after.txt" >"$work/traces.diff"; then
 else
   echo "ok - nothing written to the user's folders"
 fi
-exit "$status"

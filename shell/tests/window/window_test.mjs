@@ -3,110 +3,24 @@
 // file dialogs). Run by scripts/test-window.sh inside a private network and
 // process namespace; see that script for the environment.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { Capabilities, Key, WebDriver } from 'selenium-webdriver';
-import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
+import * as app from '../harness/window_driver.mjs';
+import { Key } from '../harness/window_driver.mjs';
 
-const env = (name) => {
-  const v = process.env[name];
-  if (!v) throw new Error(`${name} is not set`);
-  return v;
-};
-const APP = env('KESTRUNE_APP');                 // the automation build
-const DRAG_SOURCE = env('KESTRUNE_DRAG_SOURCE'); // helper X client offering a file drag
-const WORK = env('KESTRUNE_WORK');               // scratch folder for files
-const OPENED_LOG = env('KESTRUNE_OPENED_LOG');   // the stub default handler appends URLs here
-const SHOT_DIR = process.env.KESTRUNE_SHOT_DIR;  // optional: where to put a screenshot
-const TITLE = 'Kestrune 离线恢复工具';
+const APP = app.env('KESTRUNE_APP');                 // the automation build
+const DRAG_SOURCE = app.env('KESTRUNE_DRAG_SOURCE'); // helper X client offering a file drag
+const WORK = app.env('KESTRUNE_WORK');               // scratch folder for files
+const OPENED_LOG = app.env('KESTRUNE_OPENED_LOG');   // the stub default handler appends URLs here
 const PORT = 4444;
+const { sleep, waitFor, xdotool } = app;
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const xdotool = (...args) => execFileSync('xdotool', args, { timeout: 15000 }).toString().trim();
-
-async function waitFor(what, check, ms = 10000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
-let driverProcess;
+let session;
 let driver;
 let entryUrl;
 
-// Runs a command in the page through the shell's wrapper: [true, value] or
-// [false, message]. The answer travels as JSON text, which keeps the order of
-// object members that the WebDriver transport would lose.
-async function invoke(name, args) {
-  return JSON.parse(await driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     window.__kestrune.invoke(arguments[0], arguments[1]).then(
-       (v) => done(JSON.stringify([true, v])),
-       (e) => done(JSON.stringify([false, e instanceof Error ? e.message : 'not an Error'])));`,
-    name, args ?? {}));
-}
-
-// Waits for the dialog titled `title`, focuses it and presses `keys`.
-async function answerDialog(title, keys) {
-  const id = await waitFor(`dialog "${title}"`, () => {
-    try {
-      return xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n')[0];
-    } catch {
-      return '';
-    }
-  });
-  await sleep(500);  // let the chooser settle its initial focus
-  xdotool('windowfocus', '--sync', id);
-  for (const k of keys) {
-    xdotool('key', '--clearmodifiers', k);
-    await sleep(150);
-  }
-}
-
-// Picks `path` in the file dialog titled `title`: the path goes through the
-// clipboard into the location field (typing it races with the chooser's
-// completion).
-async function chooseInDialog(title, path) {
-  const clip = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-i'], { stdio: ['pipe', 'ignore', 'ignore'] });
-  clip.stdin.end(path);
-  await sleep(200);
-  try {
-    await answerDialog(title, ['ctrl+l', 'ctrl+a', 'ctrl+v', 'Return']);
-  } finally {
-    await sleep(300);
-    clip.kill();
-  }
-}
-
-// Drags `file` from the helper window onto the application window at (x, y).
-async function dragFileOnto(file, x, y) {
-  const helper = spawn(DRAG_SOURCE, [file, '900', '100'], { stdio: 'ignore' });
-  try {
-    await waitFor('drag source window', () => {
-      try { return xdotool('search', '--onlyvisible', '--name', '^kestrune-drag-source$'); } catch { return ''; }
-    });
-    await sleep(300);
-    xdotool('mousemove', '960', '160');
-    await sleep(150);
-    xdotool('mousedown', '1');
-    await sleep(150);
-    // Several steps: the drag starts after a threshold, and the target needs motion.
-    for (const [mx, my] of [[950, 165], [930, 170], [880, 200], [700, 260], [x + 40, y - 20], [x + 5, y], [x, y]]) {
-      xdotool('mousemove', String(mx), String(my));
-      await sleep(150);
-    }
-    xdotool('mouseup', '1');
-    await sleep(1500);
-  } finally {
-    helper.kill();
-  }
-}
+const invoke = (name, args) => app.invoke(driver, name, args);
 
 // Records the page's drag events at the window, before the page's own
 // handlers, and accepts drops or not. The page's own handlers are kept out so
@@ -136,7 +50,7 @@ function watchDrops(accept) {
 async function dragUntil(file, x, y, seen) {
   let drops;
   for (let attempt = 0; attempt < 2; attempt++) {
-    await dragFileOnto(file, x, y);
+    await app.dragFileOnto(DRAG_SOURCE, file, x, y, 1500);
     drops = await waitFor('the drag', async () => {
       const d = await driver.executeScript('return window.__drops');
       return seen(d) ? d : null;
@@ -152,35 +66,21 @@ function openedUrls() {
 
 describe('application window', () => {
   before(async () => {
-    driverProcess = spawn('WebKitWebDriver', [`--port=${PORT}`], { stdio: 'ignore' });
-    const url = `http://127.0.0.1:${PORT}`;
-    await waitFor('WebKitWebDriver', async () => {
-      try { return (await fetch(`${url}/status`)).ok; } catch { return false; }
-    });
-    driver = await WebDriver.createSession(new Executor(new HttpClient(url)),
-      new Capabilities({ 'webkitgtk:browserOptions': { binary: APP, args: ['--automation'] } }));
-    await driver.manage().setTimeouts({ pageLoad: 3000, script: 30000 });
+    session = await app.startApp(APP, PORT, { pageLoad: 3000, script: 30000 });
+    driver = session.driver;
     entryUrl = await driver.getCurrentUrl();
-    await waitFor('the entry page', async () =>
-      (await driver.executeScript('return document.readyState')) === 'complete');
   });
 
-  after(async () => {
-    if (driver) await driver.quit().catch(() => {});
-    driverProcess?.kill();
-  });
+  after(() => session?.quit());
 
   test('the window is titled, 700 × 800, resizable and offline', async () => {
     assert.equal(entryUrl, 'app://kestrune/');
     const ids = xdotool('search', '--onlyvisible', '--name', 'Kestrune').split('\n');
     assert.equal(ids.length, 1, 'one window');
-    assert.equal(xdotool('getwindowname', ids[0]), TITLE);
+    assert.equal(xdotool('getwindowname', ids[0]), app.TITLE);
     assert.deepEqual(await driver.executeScript('return [innerWidth, innerHeight]'), [700, 800]);
     assert.equal(await driver.executeScript('return navigator.onLine'), false);
-    if (SHOT_DIR) {
-      mkdirSync(SHOT_DIR, { recursive: true });
-      execFileSync('import', ['-window', 'root', join(SHOT_DIR, 'window.png')]);
-    }
+    app.screenshot('window');
     await driver.manage().window().setRect({ width: 900, height: 640 });
     await waitFor('the resize', async () =>
       JSON.stringify(await driver.executeScript('return [innerWidth, innerHeight]')) === '[900,640]');
@@ -320,11 +220,11 @@ describe('application window', () => {
     writeFileSync(file, bytes);
 
     let answer = invoke('select_key_file');
-    await answerDialog('选择钱包数据文件', ['Escape']);
+    await app.cancelDialog('选择钱包数据文件');
     assert.deepEqual(await answer, [false, 'CANCELLED']);
 
     answer = invoke('select_key_file');
-    await chooseInDialog('选择钱包数据文件', file);
+    await app.chooseInDialog('选择钱包数据文件', file);
     const [ok, selected] = await answer;
     assert.equal(ok, true);
     assert.deepEqual(Object.keys(selected), ['path', 'content']);
@@ -334,12 +234,12 @@ describe('application window', () => {
   test('the save dialog writes the content, or answers CANCELLED', async () => {
     const target = join(WORK, 'saved-keys');
     let answer = invoke('export_private_key', { content: 'x' });
-    await answerDialog('保存文件', ['Escape']);
+    await app.cancelDialog('保存文件');
     assert.deepEqual(await answer, [false, 'CANCELLED']);
     assert.equal(existsSync(target), false);
 
     answer = invoke('export_private_key', { content: 'wallet,chain,address,key\n中,ETH,0x1,0x2\n' });
-    await chooseInDialog('保存文件', target);
+    await app.chooseInDialog('保存文件', target);
     assert.deepEqual(await answer, [true, null]);
     assert.equal(readFileSync(target, 'utf8'), 'wallet,chain,address,key\n中,ETH,0x1,0x2\n');
   });

@@ -107,13 +107,6 @@ export async function openWizard(browser, baseUrl, handlers, { path = '/', offli
   return { context, page, calls, problems };
 }
 
-/** Loads `path` (offline emulation would block it), then takes the context offline again. */
-export async function loadOffline(context, page, url) {
-  await context.setOffline(false);
-  await page.goto(url);
-  await context.setOffline(true);
-}
-
 /** Saves a full-page screenshot as <name>.png in shotDir. */
 export async function shoot(page, name) {
   mkdirSync(shotDir, { recursive: true });

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { entropyToMnemonic } from '@scure/bip39';
 import { wordlist } from '@scure/bip39/wordlists/english';
-import { dropFiles, launchChromium, loadOffline, openWizard, serveDist, shoot, utf8 } from './harness.mjs';
+import { dropFiles, launchChromium, openWizard, serveDist, shoot, utf8 } from './harness.mjs';
 
 const T = { timeout: 90_000 };
 const WALLET = 'Wallet,EcdPk,EddPk,Chain,Address,Path\n';
@@ -32,7 +32,6 @@ function waitText(page, selector, text) {
 }
 
 const textOf = (page, selector) => page.locator(selector).first().textContent();
-const pathOf = (page) => new URL(page.url()).pathname;
 const style = (page, selector, property) =>
   page.evaluate(([s, p]) => getComputedStyle(document.querySelector(s))[p], [selector, property]);
 
@@ -74,30 +73,6 @@ describe('welcome page', () => {
       assert.equal(await page.locator('.online-warning').count(), 0);
     }
     assert.deepEqual(problems, []);
-    await context.close();
-  });
-
-  test('without a version the badge stays hidden and the failure goes to the console', T, async () => {
-    const logged = [];
-    const { context, page } = await openWizard(browser, server.url, {}, {
-      beforeLoad: (p) => p.on('console', (msg) => logged.push(msg.text())),
-    });
-    await waitText(page, '.btn-primary', '开始恢复');
-    await page.waitForTimeout(200);
-    assert.equal(await page.locator('.version-badge').count(), 0);
-    assert.ok(logged.some((line) => line.startsWith('获取版本失败:') && line.includes('unknown command version')), logged.join('\n'));
-    await context.close();
-  });
-
-  test('a path outside the route table shows only the background; a drop anywhere is cancelled', T, async () => {
-    const { context, page } = await openWizard(browser, server.url, { version: () => 'v' }, { path: '/nowhere' });
-    assert.equal(await page.locator('#root').innerHTML(), '');
-    await loadOffline(context, page, server.url + '/');
-    await waitText(page, '.btn-primary', '开始恢复');
-    const file = [{ name: 'wallet.csv', bytes: utf8(WALLET) }];
-    assert.equal(await dropFiles(page, 'h1', file, 'dragover'), true);
-    assert.equal(await dropFiles(page, 'h1', file), true);
-    assert.equal(pathOf(page), '/');
     await context.close();
   });
 });
@@ -196,23 +171,13 @@ describe('recovery', () => {
     await context.close();
   });
 
-  test('failures stay on step 4: the core message, a silent cancelled save, then a run that saves', T, async () => {
-    const recoveries = [
-      { ok: false, data: '', msg: '助记词校验失败', log_msg: 'checksum' },
-      { ok: true, data: RECOVERED, msg: '', log_msg: '' },
-      { ok: true, data: RECOVERED, msg: '', log_msg: '' },
-    ];
-    let saves = 0;
-    const { context, page, calls } = await openWizard(
+  test('a core failure stays on step 4, its message in the error colour', T, async () => {
+    const { context, page } = await openWizard(
       browser,
       server.url,
       {
         select_key_file: () => ({ path: '/tmp/wrong.csv', content: WALLET }),
-        recover_private_key: () => recoveries.shift(),
-        export_private_key: () => {
-          if (++saves === 1) throw new Error('CANCELLED');
-          return null;
-        },
+        recover_private_key: () => ({ ok: false, data: '', msg: '助记词校验失败', log_msg: 'checksum' }),
       },
       { path: '/shard4' },
     );
@@ -224,18 +189,6 @@ describe('recovery', () => {
     assert.equal(await page.locator('.loading-overlay').count(), 0);
     assert.equal(await style(page, '.error-message', 'color'), 'rgb(211, 47, 47)');
     await shoot(page, '11-step4-core-failure');
-
-    await page.click('text=完成恢复');
-    await page.waitForFunction(() => document.querySelectorAll('.error-message').length === 0);
-    await waitText(page, '.button-group .btn-primary', '完成恢复');
-    assert.equal(pathOf(page), '/shard4');
-
-    await page.click('text=完成恢复');
-    await page.waitForURL('**/success');
-    assert.deepEqual(
-      calls.map((c) => c.name),
-      ['select_key_file', 'recover_private_key', 'recover_private_key', 'export_private_key', 'recover_private_key', 'export_private_key'],
-    );
     await context.close();
   });
 

@@ -1,11 +1,19 @@
-// Helpers for driving the real application as a user does: a WebDriver
-// session on the automation build, the pages' controls, the file dialogs and
-// drags from another application (xdotool, xclip), and screenshots.
+// Helpers for driving the real application as a user does, shared by the
+// window test, the end-to-end test and the shell's measurements: a WebDriver
+// session on the automation build, the page's commands and controls, the
+// file dialogs and drags from another application (xdotool, xclip), and
+// screenshots. The WebDriver client is this folder's npm package; the tests
+// take `By` and `Key` from here so that only this folder needs it installed.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { Capabilities, By, WebDriver } from 'selenium-webdriver';
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
+
+export { By, Key } from 'selenium-webdriver';
+
+/** The application window's title. */
+export const TITLE = 'Kestrune 离线恢复工具';
 
 /** Returns the environment variable `name`; throws when it is unset or empty. */
 export const env = (name) => {
@@ -14,8 +22,20 @@ export const env = (name) => {
   return v;
 };
 
+/** Resolves after `ms` milliseconds. */
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const xdotool = (...args) => execFileSync('xdotool', args, { timeout: 15000 }).toString().trim();
+
+/** Runs xdotool with `args` and returns its output, trimmed; throws when it fails. */
+export const xdotool = (...args) => execFileSync('xdotool', args, { timeout: 15000 }).toString().trim();
+
+/** Returns the id of the first visible window titled exactly `title`, or '' when there is none. */
+export function windowId(title) {
+  try {
+    return xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n')[0];
+  } catch {
+    return '';
+  }
+}
 
 /** Polls `check` until it returns a truthy value (returned) or `ms` pass (throws naming `what`). */
 export async function waitFor(what, check, ms = 10000) {
@@ -29,10 +49,22 @@ export async function waitFor(what, check, ms = 10000) {
 }
 
 /**
- * Starts WebKitWebDriver on `port` and a session on the application binary `app`
- * (the automation build, or a wrapper that runs it). Returns { driver, quit }.
+ * Opens a WebDriver session, through the WebKitWebDriver listening at `url`
+ * (http://host:port), on the application binary `app` (the automation build,
+ * or a wrapper that runs it). Returns the driver; the window opens with it.
  */
-export async function startApp(app, port) {
+export function createSession(url, app) {
+  return WebDriver.createSession(new Executor(new HttpClient(url)),
+    new Capabilities({ 'webkitgtk:browserOptions': { binary: app, args: ['--automation'] } }));
+}
+
+/**
+ * Starts WebKitWebDriver on `port` and a session on the application binary `app`
+ * (the automation build, or a wrapper that runs it), and waits for the entry
+ * page. `timeouts` are the session's page-load and script limits (ms).
+ * Returns { driver, quit }.
+ */
+export async function startApp(app, port, timeouts = { pageLoad: 5000, script: 60000 }) {
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
   const url = `http://127.0.0.1:${port}`;
   let driver;
@@ -44,9 +76,8 @@ export async function startApp(app, port) {
     await waitFor('WebKitWebDriver', async () => {
       try { return (await fetch(`${url}/status`)).ok; } catch { return false; }
     });
-    driver = await WebDriver.createSession(new Executor(new HttpClient(url)),
-      new Capabilities({ 'webkitgtk:browserOptions': { binary: app, args: ['--automation'] } }));
-    await driver.manage().setTimeouts({ pageLoad: 5000, script: 60000 });
+    driver = await createSession(url, app);
+    await driver.manage().setTimeouts(timeouts);
     await waitFor('the entry page', async () =>
       (await driver.executeScript('return document.readyState')) === 'complete');
   } catch (e) {
@@ -62,6 +93,21 @@ export function screenshot(name) {
   if (!dir) return;
   mkdirSync(dir, { recursive: true });
   execFileSync('import', ['-window', 'root', join(dir, `${name}.png`)], { timeout: 15000 });
+}
+
+/**
+ * Runs the command `name` with `args` in the page through the shell's
+ * wrapper. Returns [true, value] or [false, message]. The answer travels as
+ * JSON text, which keeps the order of object members that the WebDriver
+ * transport would lose.
+ */
+export async function invoke(driver, name, args) {
+  return JSON.parse(await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__kestrune.invoke(arguments[0], arguments[1]).then(
+       (v) => done(JSON.stringify([true, v])),
+       (e) => done(JSON.stringify([false, e instanceof Error ? e.message : 'not an Error'])));`,
+    name, args ?? {}));
 }
 
 /** Waits until the page's route is `path` ('/', '/shard1', …, '/success'). */
@@ -117,13 +163,7 @@ export async function enterMnemonics(driver, mnemonics, shot) {
 // Waits for the dialog titled `title`, focuses it and presses `keys`; takes
 // the screenshot `shot` (if any) before the last key.
 async function answerDialog(title, keys, shot = null) {
-  const id = await waitFor(`dialog "${title}"`, () => {
-    try {
-      return xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n')[0];
-    } catch {
-      return '';
-    }
-  });
+  const id = await waitFor(`dialog "${title}"`, () => windowId(title));
   await sleep(500); // let the chooser settle its initial focus
   xdotool('windowfocus', '--sync', id);
   for (const [i, k] of keys.entries()) {
@@ -156,9 +196,10 @@ export async function chooseInDialog(title, path, shot = null) {
 /**
  * Drags `file` (a path, or a list of paths dragged together) from a helper
  * window (the program `dragSource`, offering them as a file manager does)
- * onto the application window at (x, y).
+ * onto the application window at (x, y), then lets the drop settle for
+ * `settleMs`.
  */
-export async function dragFileOnto(dragSource, file, x, y) {
+export async function dragFileOnto(dragSource, file, x, y, settleMs = 1000) {
   const [first, ...more] = [].concat(file);
   const helper = spawn(dragSource, [first, '900', '100', ...more], { stdio: 'ignore' });
   try {
@@ -176,15 +217,28 @@ export async function dragFileOnto(dragSource, file, x, y) {
       await sleep(150);
     }
     xdotool('mouseup', '1');
-    await sleep(1000);
+    await sleep(settleMs);
   } finally {
     helper.kill();
   }
 }
 
+/**
+ * Drops `files` (as for dragFileOnto) on the element matched by `css`, twice
+ * at most (the drag is simulated input from another X client), until the
+ * async `done` holds.
+ */
+export async function dropOn(driver, dragSource, css, files, done) {
+  for (let attempt = 0; attempt < 2; attempt++) {
+    const [x, y] = await centreOf(driver, await driver.findElement(By.css(css)));
+    await dragFileOnto(dragSource, files, x, y);
+    if (await waitFor('the drop', done, 3000).catch(() => false)) return;
+  }
+}
+
 /** Returns the centre of `element` in screen coordinates. */
 export async function centreOf(driver, element) {
-  const id = xdotool('search', '--onlyvisible', '--name', '^Kestrune 离线恢复工具$').split('\n')[0];
+  const id = windowId(TITLE);
   const geometry = Object.fromEntries(xdotool('getwindowgeometry', '--shell', id).split('\n').map((l) => l.split('=')));
   const [x, y] = await driver.executeScript(
     `const r = arguments[0].getBoundingClientRect();

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Runs a part of a window test (or the shell's measurements) as the first
+# process of fresh mount and process namespaces, and of a network namespace
+# with loopback only unless --host-network is given, within a time limit: so
+# /tmp is private, the machine is offline, and every process started there
+# ends with it. Needs root or unprivileged user namespaces.
+# Usage: in_namespace.sh [--host-network] SECONDS BUILD_DIR SCRIPT [ARGS...]
+# BUILD_DIR must hold the automation build and the drag source. SCRIPT is
+# sourced inside with ARGS as its arguments, after this set-up: `build`,
+# `app` (the automation build), `drag_source`, `work` (an empty scratch
+# folder), `status` (0; the exit status) and the functions below.
+# shellcheck disable=SC2034,SC2317 # variables and functions for SCRIPT
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd -P)
+
+if [[ ${1:-} != --inside ]]; then
+  net=own
+  if [[ ${1:-} == --host-network ]]; then
+    net=host
+    shift
+  fi
+  [[ $# -ge 3 ]] || { echo "usage: $0 [--host-network] SECONDS BUILD_DIR SCRIPT [ARGS...]" >&2; exit 2; }
+  seconds=$1 build=$(cd "$2" && pwd)
+  shift 2
+  for f in "$build/shell/kestrune-recovery-automation" "$build/shell/kestrune_drag_source"; do
+    [[ -x $f ]] || { echo "missing $f: build $build first" >&2; exit 1; }
+  done
+  # Inside, /tmp is a fresh one; when the checkout or the build lives under
+  # /tmp itself (CI may clone there), hiding it would hide the test, so the
+  # session's temporary files go to a folder of their own, removed after.
+  session=
+  if [[ $here == /tmp/* || $(realpath "$build") == /tmp/* ]]; then
+    session=$(mktemp -d /tmp/kestrune-session.XXXXXX)
+    trap 'rm -rf "$session" || true' EXIT
+  fi
+  userns=()
+  [[ $(id -u) -eq 0 ]] || userns=(--map-root-user)
+  unshare_net=()
+  [[ $net == host ]] || unshare_net=(--net)
+  timeout --kill-after=10 "$seconds" \
+    unshare "${userns[@]}" "${unshare_net[@]}" --mount --pid --fork --mount-proc --kill-child -- \
+    "$here/in_namespace.sh" --inside "$net" "$build" "$session" "$@"
+  exit 0
+fi
+
+# Inside: --inside own|host BUILD_DIR SESSION_DIR_OR_EMPTY SCRIPT [ARGS...]
+net=$2 build=$3 session=$4 script=$5
+shift 5
+app=$build/shell/kestrune-recovery-automation
+drag_source=$build/shell/kestrune_drag_source
+[[ $net == host ]] || ip link set lo up
+if [[ -n $session ]]; then
+  export TMPDIR=$session
+else
+  mount -t tmpfs -o mode=1777 tmpfs /tmp
+fi
+work=$(mktemp -d)
+
+# Sets fresh, empty user folders under `base` (everything the application
+# could write to) and lists them in `user_dirs`.
+user_env() {
+  local base=$1
+  export HOME=$base/home XDG_CONFIG_HOME=$base/config XDG_DATA_HOME=$base/data
+  export XDG_CACHE_HOME=$base/cache XDG_STATE_HOME=$base/state XDG_RUNTIME_DIR=$base/runtime
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  user_dirs=("$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR")
+}
+
+# Starts a virtual screen and sets DISPLAY; Xvfb picks a free display number
+# and tells it on fd 3.
+start_xvfb() {
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
+  exec 3>&-
+  export DISPLAY=":$(cat "$work/display")"
+  export NO_AT_BRIDGE=1
+}
+
+# Runs the node test files given on a session message bus of their own.
+run_tests() {
+  dbus-run-session -- node --test "$@"
+}
+
+status=0
+# shellcheck source=/dev/null
+source "$script" "$@"
+exit "$status"
