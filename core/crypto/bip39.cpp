@@ -5,9 +5,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/utf8.h"
 #include "crypto/hash.h"
 #include "data/bip39_english.h"
-#include "common/utf8.h"
 
 namespace kestrune::crypto::bip39 {
 
@@ -38,17 +38,15 @@ void ForEachWord(std::string_view text, F&& f) {
   constexpr std::size_t kNone = std::string_view::npos;
   std::size_t start = kNone;
   for (std::size_t i = 0; i < text.size();) {
-    char32_t cp = 0;
-    std::size_t n = DecodeUtf8(text, i, &cp);
-    const bool space = n != 0 && IsUnicodeWhiteSpace(cp);
-    if (n == 0) n = 1;
+    const Utf8Unit u = DecodeUtf8(text, i, Utf8Errors::kEachByte);
+    const bool space = u.valid && IsUnicodeWhiteSpace(u.cp);
     if (space && start != kNone) {
       if (!f(text.substr(start, i - start))) return;
       start = kNone;
     } else if (!space && start == kNone) {
       start = i;
     }
-    i += n;
+    i += u.length;
   }
   if (start != kNone) f(text.substr(start));
 }

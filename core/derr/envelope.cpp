@@ -38,11 +38,11 @@ template <class Str>
 void AppendEnvelope(Str& out, std::string_view data, std::string_view log_msg, std::string_view msg,
                     bool ok) {
   out += "{\"data\":";
-  AppendJsonString(out, data);
+  AppendJsonString(out, data, JsonEscapes::kScriptSafe);
   out += ",\"log_msg\":";
-  AppendJsonString(out, log_msg);
+  AppendJsonString(out, log_msg, JsonEscapes::kScriptSafe);
   out += ",\"msg\":";
-  AppendJsonString(out, msg);
+  AppendJsonString(out, msg, JsonEscapes::kScriptSafe);
   out += ok ? ",\"ok\":true}" : ",\"ok\":false}";
 }
 

@@ -6,9 +6,9 @@ namespace kestrune::derr {
 
 std::string Err::Error() const {
   std::string out = "{\"msg\":";
-  AppendJsonString(out, Msg);
+  AppendJsonString(out, Msg, JsonEscapes::kScriptSafe);
   out += ",\"log_msg\":";
-  AppendJsonString(out, LogMsg);
+  AppendJsonString(out, LogMsg, JsonEscapes::kScriptSafe);
   out += '}';
   return out;
 }

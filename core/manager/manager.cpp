@@ -21,8 +21,8 @@ std::optional<Result<SecureString>> formatSecpKey(const types::Address& rec,
   const std::string_view chain = rec.Chain;
   if (ChainID.IsEvm(chain)) return bytesToEvmPrivateKey(key, rec.Address);
   if (ChainID.IsTron(chain)) return bytesToTronPrivateKey(key, rec.Address);
-  if (chain == "btc--1") return bytesToBtcPrivateKey(key, rec.Address, kBtcMainNet);
-  if (chain == "btc--3") return bytesToBtcPrivateKey(key, rec.Address, kBtcTestNet3);
+  if (ChainID.IsBtcMainNet(chain)) return bytesToBtcPrivateKey(key, rec.Address, kBtcMainNet);
+  if (ChainID.IsBtcTestNet3(chain)) return bytesToBtcPrivateKey(key, rec.Address, kBtcTestNet3);
   return std::nullopt;
 }
 

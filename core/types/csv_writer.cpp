@@ -9,8 +9,8 @@ bool CsvFieldNeedsQuotes(std::string_view field) {
   // Some readers take a line holding only \. for the end of the data.
   if (field == "\\.") return true;
   if (field.find_first_of("\n\r\",") != std::string_view::npos) return true;
-  char32_t first = 0;
-  return DecodeUtf8(field, 0, &first) != 0 && IsUnicodeWhiteSpace(first);
+  const Utf8Unit first = DecodeUtf8(field, 0, Utf8Errors::kEachByte);
+  return first.valid && IsUnicodeWhiteSpace(first.cp);
 }
 
 void AppendCsvRecord(SecureString& out, std::initializer_list<std::string_view> fields) {

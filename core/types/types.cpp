@@ -10,21 +10,23 @@ namespace {
 
 constexpr std::string_view kTip = kSkCsvTip;
 constexpr std::size_t kAddressFields = 6;
+// The error detail when the text holds no record at all.
+constexpr std::string_view kCsvEofText = "EOF";
 
 }  // namespace
 
 Result<bool> AddressReader::ReadInto(AddressList* list, std::size_t max) {
   if (!header_read_) {
     // The header's contents are not examined; it only fixes the field count.
-    const Result<bool> header = reader_.Read(&record_);
-    if (!header.ok()) return derr::NewReadCsvErr(header.error().Text());
-    if (!header.value()) return derr::NewReadCsvErr(kCsvEofText);
+    const CsvRead header = reader_.Read(&record_);
+    if (header.status == CsvStatus::kError) return derr::NewReadCsvErr(header.error);
+    if (header.status == CsvStatus::kEnd) return derr::NewReadCsvErr(kCsvEofText);
     header_read_ = true;
   }
   for (std::size_t n = 0; n < max;) {
-    const Result<bool> read = reader_.Read(&record_);
-    if (!read.ok()) return derr::NewReadCsvErr(read.error().Text());
-    if (!read.value()) return false;
+    const CsvRead read = reader_.Read(&record_);
+    if (read.status == CsvStatus::kError) return derr::NewReadCsvErr(read.error);
+    if (read.status == CsvStatus::kEnd) return false;
     if (record_.size() < kAddressFields) continue;  // short records are skipped silently
     ++n;
     if (list == nullptr) continue;

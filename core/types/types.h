@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "types/csv_reader.h"
-#include "types/field_text.h"
-#include "derr/result.h"
+#include "common/csv_reader.h"
+#include "common/key_file.h"
 #include "common/secure.h"
+#include "derr/result.h"
+#include "types/field_text.h"
 
 namespace kestrune::types {
 
@@ -55,10 +56,6 @@ class AddressReader {
   CsvRecord record_;
   bool header_read_ = false;
 };
-
-// The one field of the recovered-key file's closing tip line.
-inline constexpr std::string_view kSkCsvTip =
-    "提示：大部分钱包不支持直接导入Solana的私钥，可以使用Kestrune开发的钱包导入";
 
 // Returns the recovered-key file text of list: the header
 // Wallet,Chain,Address,Sk, one row per record, then the closing tip line;

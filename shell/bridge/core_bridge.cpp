@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bridge/envelope.h"
-#include "bridge/utf8.h"
+#include "common/utf8.h"
 #include "kestrune_core.h"
 
 namespace kestrune::shell {

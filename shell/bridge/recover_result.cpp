@@ -1,6 +1,6 @@
 #include "bridge/recover_result.h"
 
-#include "bridge/json_write.h"
+#include "common/json_string.h"
 
 namespace kestrune::shell {
 
@@ -8,11 +8,11 @@ SecureString RecoverResultJson(const RecoverResult& result) {
   SecureString out;
   out.reserve(result.data.size() + result.msg.size() + result.log_msg.size() + 48);
   out.append(result.ok ? R"({"ok":true,"data":)" : R"({"ok":false,"data":)");
-  AppendJsonString(result.data, out);
+  AppendJsonString(out, result.data, JsonEscapes::kRequired);
   out.append(R"(,"msg":)");
-  AppendJsonString(result.msg, out);
+  AppendJsonString(out, result.msg, JsonEscapes::kRequired);
   out.append(R"(,"log_msg":)");
-  AppendJsonString(result.log_msg, out);
+  AppendJsonString(out, result.log_msg, JsonEscapes::kRequired);
   out.push_back('}');
   return out;
 }

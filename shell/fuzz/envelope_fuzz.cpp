@@ -8,11 +8,12 @@
 
 #include "bridge/envelope.h"
 #include "bridge/recover_result.h"
-#include "bridge/utf8.h"
+#include "common/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestrune::shell;
-  const auto text = Utf8Lossy(std::string_view(reinterpret_cast<const char*>(data), size));
+  const auto text =
+      kestrune::Utf8Lossy(std::string_view(reinterpret_cast<const char*>(data), size));
   const auto parsed = ParseEnvelope(std::string_view(text.data(), text.size()));
   if (const auto* result = std::get_if<RecoverResult>(&parsed)) {
     const auto json = RecoverResultJson(*result);

@@ -20,14 +20,16 @@
 #include <vector>
 
 #include "bridge/core_bridge.h"
-#include "bridge/json_write.h"
 #include "cases.h"
+#include "common/json_string.h"
 #include "lib/commands.h"
 #include "lib/file_io.h"
 #include "secrets.h"
 
 namespace {
 
+using kestrune::AppendJsonString;
+using kestrune::JsonEscapes;
 using kestrune::SecureString;
 using namespace kestrune::hygiene;
 using namespace kestrune::shell;
@@ -50,11 +52,11 @@ SecureString RecoveryMessage(const Case& c, const char* command) {
   const char* keys[] = {"shard1", "shard2", "shard3"};
   for (int i = 0; i < 3; ++i) {
     m.append(std::string("\"") + keys[i] + "\":");
-    AppendJsonString(c.shares[i], m);
+    AppendJsonString(m, c.shares[i], JsonEscapes::kRequired);
     m.push_back(',');
   }
   m.append(R"("keyFile":)");
-  AppendJsonString(c.wallet, m);
+  AppendJsonString(m, c.wallet, JsonEscapes::kRequired);
   m.append("}}");
   return m;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Draws the application icon set from scratch with ImageMagick: a teal tile
 # with a white key. The images are committed; rerun only to change the design.
-# Needs: imagemagick, python3.
+# Needs: imagemagick.
 set -euo pipefail
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -23,22 +23,3 @@ size() { convert "$tmp/master.png" -filter Lanczos -resize "$1x$1" -strip "PNG32
 size 32 32x32.png
 size 128 128x128.png
 size 256 128x128@2x.png
-size 16 "$tmp/16.png"
-size 48 "$tmp/48.png"
-size 64 "$tmp/64.png"
-size 256 "$tmp/256.png"
-size 512 "$tmp/512.png"
-convert "$tmp/16.png" 32x32.png "$tmp/48.png" "$tmp/64.png" 128x128.png "$tmp/256.png" icon.ico
-
-# ICNS: the 'icns' header, then one (type, length, PNG) entry per size.
-python3 - "$tmp" <<'PY'
-import struct, sys
-tmp = sys.argv[1]
-entries = [(b'icp5', '32x32.png'), (b'ic07', '128x128.png'), (b'ic08', f'{tmp}/256.png'),
-           (b'ic09', f'{tmp}/512.png')]
-body = b''
-for kind, path in entries:
-    data = open(path, 'rb').read()
-    body += kind + struct.pack('>I', len(data) + 8) + data
-open('icon.icns', 'wb').write(b'icns' + struct.pack('>I', len(body) + 8) + body)
-PY

@@ -1,7 +1,6 @@
 // The application's static configuration: compiled in, never read at run time.
 #pragma once
 
-#include <array>
 #include <string_view>
 
 namespace kestrune::shell {
@@ -12,14 +11,10 @@ struct WindowConfig {
   int width;  // inner size in logical pixels
   int height;
   bool resizable;
-  std::string_view entry_page;  // page of the embedded resources shown first, at the root address
 };
 
 struct AppConfig {
   std::string_view product_name;
-  std::string_view version;
-  std::string_view identifier;  // reverse-domain application identifier
-  std::array<std::string_view, 5> icons;
   WindowConfig window;
 };
 

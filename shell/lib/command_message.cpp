@@ -1,7 +1,7 @@
 #include "lib/command_message.h"
 
 #include "bridge/json_scan.h"
-#include "bridge/utf8.h"
+#include "common/utf8.h"
 
 namespace kestrune::shell {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <variant>
 
-#include "bridge/json_write.h"
-#include "bridge/utf8.h"
+#include "common/json_string.h"
+#include "common/utf8.h"
 #include "lib/command_message.h"
 #include "lib/file_io.h"
 #include "lib/recover_call.h"
@@ -32,7 +32,11 @@ std::variant<const SecureString*, std::string> StringArg(const CommandMessage& m
   return &arg->text;
 }
 
-Answer Version(const CommandEnv& env) { return Succeed(JsonString(env.core.Version())); }
+Answer Version(const CommandEnv& env) {
+  SecureString out;
+  AppendJsonString(out, env.core.Version(), JsonEscapes::kRequired);
+  return Succeed(std::move(out));
+}
 
 Answer SelectKeyFile(const CommandEnv& env) {
   const auto path = env.dialogs.ChooseFileToOpen();
@@ -42,9 +46,9 @@ Answer SelectKeyFile(const CommandEnv& env) {
   if (const auto* cause = std::get_if<std::string>(&read)) return Fail("读取文件失败: " + *cause);
   const SecureString& content = std::get<SecureString>(read);
   SecureString out(R"({"path":)");
-  AppendJsonString(Utf8Lossy(*path), out);
+  AppendJsonString(out, Utf8Lossy(*path), JsonEscapes::kRequired);
   out.append(R"(,"content":)");
-  AppendJsonString(content, out);
+  AppendJsonString(out, content, JsonEscapes::kRequired);
   out.push_back('}');
   return Succeed(std::move(out));
 }
@@ -74,9 +78,9 @@ Answer VerifyAnswer(std::variant<RecoverResult, SecureString>&& outcome) {
   SecureString out(R"({"ok":)");
   out.append(result.ok ? "true" : "false");
   out.append(R"(,"msg":)");
-  AppendJsonString(result.msg, out);
+  AppendJsonString(out, result.msg, JsonEscapes::kRequired);
   out.append(R"(,"log_msg":)");
-  AppendJsonString(result.log_msg, out);
+  AppendJsonString(out, result.log_msg, JsonEscapes::kRequired);
   out.append(R"(,"summary":)");
   out.append(summary);
   out.push_back('}');
@@ -112,10 +116,11 @@ SecureString SavedFileJson(const std::string& path, std::string_view content) {
   const SecureString text_path = Utf8Lossy(path);
   const std::size_t slash = text_path.rfind('/');
   SecureString out(R"({"path":)");
-  AppendJsonString(text_path, out);
+  AppendJsonString(out, text_path, JsonEscapes::kRequired);
   out.append(R"(,"fileName":)");
-  AppendJsonString(std::string_view(text_path).substr(slash == SecureString::npos ? 0 : slash + 1),
-                   out);
+  AppendJsonString(out,
+                   std::string_view(text_path).substr(slash == SecureString::npos ? 0 : slash + 1),
+                   JsonEscapes::kRequired);
   out.append(R"(,"summary":)");
   const auto counted = SummarizeKeyFile(content);
   const auto* summary = std::get_if<KeyFileSummary>(&counted);

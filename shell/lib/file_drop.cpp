@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <string>
 
-#include "bridge/json_write.h"
-#include "bridge/utf8.h"
-#include "lib/app_config.h"
+#include "common/json_string.h"
 #include "common/secure.h"
+#include "common/utf8.h"
+#include "lib/app_config.h"
 
 namespace kestrune::shell {
 namespace {
@@ -51,14 +51,15 @@ bool AppendFile(const char* uri, const std::string& url, SecureString& out) {
   const bool first = out.back() == '[';
   if (!first) out.push_back(',');
   out.append(R"({"name":)");
-  AppendJsonString(Utf8Lossy(base), out);
+  AppendJsonString(out, Utf8Lossy(base), JsonEscapes::kRequired);
   out.append(R"(,"type":)");
-  AppendJsonString(mime != nullptr && g_strcmp0(mime, "application/octet-stream") != 0 ? mime : "",
-                   out);
+  AppendJsonString(out,
+                   mime != nullptr && g_strcmp0(mime, "application/octet-stream") != 0 ? mime : "",
+                   JsonEscapes::kRequired);
   out.append(R"(,"url":)");
   if (first) {
     State().first_path = path;
-    AppendJsonString(url, out);
+    AppendJsonString(out, url, JsonEscapes::kRequired);
   } else {
     out.append("null");
   }

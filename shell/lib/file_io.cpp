@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "bridge/utf8.h"
+#include "common/utf8.h"
 
 namespace kestrune::shell {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <sodium.h>
 
-#include "bridge/utf8.h"
+#include "common/utf8.h"
 
 namespace kestrune::shell {
 

@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "manager/chainid.h"
-#include "types/csv_reader.h"
-#include "types/types.h"
+#include "common/chain_tag.h"
+#include "common/csv_reader.h"
+#include "common/key_file.h"
 
 namespace kestrune::shell {
 namespace {
@@ -16,16 +16,16 @@ constexpr std::array<std::string_view, 4> kHeader = {"Wallet", "Chain", "Address
 // Adds one key row to the counts by its chain tag, in the core's dispatch
 // order. Returns false for a tag the core never recovers.
 bool CountChain(std::string_view chain, KeyFileSummary& s) {
-  const auto& tags = manager::ChainID;
+  constexpr ChainTags tags;
   if (tags.IsSolana(chain)) {
     ++s.solana;
   } else if (tags.IsEvm(chain)) {
     ++s.evm;
   } else if (tags.IsTron(chain)) {
     ++s.tron;
-  } else if (chain == "btc--1") {
+  } else if (tags.IsBtcMainNet(chain)) {
     ++s.bitcoin;
-  } else if (chain == "btc--3") {
+  } else if (tags.IsBtcTestNet3(chain)) {
     ++s.bitcoin_testnet;
   } else {
     return false;
@@ -38,18 +38,19 @@ bool CountChain(std::string_view chain, KeyFileSummary& s) {
 std::variant<KeyFileSummary, std::string> SummarizeKeyFile(std::string_view text) {
   // The tip is the last line and the only one with a single field; the
   // rows before it are a regular four-field CSV.
-  std::string tip_line(types::kSkCsvTip);
+  std::string tip_line(kSkCsvTip);
   tip_line.push_back('\n');
   if (!text.ends_with(tip_line)) return std::string("no closing tip line");
   const std::string_view rows = text.substr(0, text.size() - tip_line.size());
   if (!rows.empty() && rows.back() != '\n') return std::string("no closing tip line");
 
-  types::CsvReader reader(rows);
-  types::CsvRecord record;
-  auto read = reader.Read(&record);
-  if (!read.ok()) return "header: " + read.error().Text();
-  bool more = read.value();
-  if (!more || record.size() != kHeader.size()) return std::string("no header");
+  CsvReader reader(rows);
+  CsvRecord record;
+  CsvRead read = reader.Read(&record);
+  if (read.status == CsvStatus::kError) return "header: " + read.error;
+  if (read.status == CsvStatus::kEnd || record.size() != kHeader.size()) {
+    return std::string("no header");
+  }
   for (std::size_t i = 0; i < kHeader.size(); ++i) {
     if (record[i] != kHeader[i]) return std::string("not the header");
   }
@@ -58,8 +59,8 @@ std::variant<KeyFileSummary, std::string> SummarizeKeyFile(std::string_view text
   std::set<SecureString> wallets;  // labels are no secret, but leave no copy behind
   for (;;) {
     read = reader.Read(&record);
-    if (!read.ok()) return read.error().Text();
-    if (!read.value()) break;
+    if (read.status == CsvStatus::kError) return std::move(read.error);
+    if (read.status == CsvStatus::kEnd) break;
     ++summary.records;
     wallets.emplace(record[0]);
     if (!CountChain(record[1], summary)) {

@@ -6,15 +6,15 @@
 
 #include <string>
 
+#include "common/key_file.h"
 #include "testdata.h"
-#include "types/types.h"
 
 namespace kestrune::shell {
 namespace {
 
 using kestrune::testing::ReadTestFile;
 
-std::string Tip() { return std::string(types::kSkCsvTip) + "\n"; }
+std::string Tip() { return std::string(kSkCsvTip) + "\n"; }
 
 KeyFileSummary Counted(const std::string& text) {
   auto counted = SummarizeKeyFile(text);

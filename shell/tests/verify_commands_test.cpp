@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "common/key_file.h"
 #include "fake_core.h"
 #include "lib/commands.h"
-#include "types/types.h"
 
 namespace kestrune::shell {
 namespace {
@@ -28,8 +28,8 @@ class SaveTo final : public FileDialogs {
   std::optional<std::string> ChooseFileToSave() override { return path; }
 };
 
-const std::string kRecovered = "Wallet,Chain,Address,Sk\n\"a,b\",evm,0x1,k1\nc,solana,s,k2\n" +
-                               std::string(types::kSkCsvTip) + "\n";
+const std::string kRecovered =
+    "Wallet,Chain,Address,Sk\n\"a,b\",evm,0x1,k1\nc,solana,s,k2\n" + std::string(kSkCsvTip) + "\n";
 const json kArgs = {{"shard1", "w1"}, {"shard2", "w2"}, {"shard3", "w3"}, {"keyFile", "csv"}};
 
 // The envelope the core gives for a recovered-key file text.

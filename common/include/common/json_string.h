@@ -1,82 +1,83 @@
-// JSON string escaping as the envelope writes it.
+// Writing a text as a JSON string literal.
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 #include "common/utf8.h"
 
 namespace kestrune {
 
-// Appends to out (any std::basic_string of char) s as a quoted JSON string: " and \ escaped; \b \f
-// \n \r \t; other bytes below 0x20 as \u00XX; < > & as \u003c \u003e \u0026; U+2028 and U+2029 as
-// \u2028 \u2029; each byte that is not part of valid UTF-8 as \ufffd. Everything else is copied as
-// UTF-8.
-template <class Str>
-void AppendJsonString(Str& out, std::string_view s) {
+// Which characters a JSON string literal escapes beyond what JSON requires.
+enum class JsonEscapes {
+  // Only what JSON requires: " and \, and the bytes below 0x20. Every other
+  // byte is copied as it is (the text is expected to be UTF-8 already).
+  kRequired,
+  // Also < > & and U+2028 U+2029, so the literal is safe inside a script or
+  // page; each byte that is not part of well-formed UTF-8 becomes \ufffd.
+  kScriptSafe,
+};
+
+// Appends s to out as a quoted JSON string literal: " and \ escaped, \b \f \n
+// \r \t, other bytes below 0x20 as \u00XX, plus what escapes adds (< > & as
+// \u003c \u003e \u0026, U+2028 U+2029 as \u2028 \u2029). out is any sink
+// with push_back(char) and += / append of a std::string_view (a std::string,
+// a SecureString, a byte counter).
+template <class Sink>
+void AppendJsonString(Sink& out, std::string_view s, JsonEscapes escapes) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const bool script_safe = escapes == JsonEscapes::kScriptSafe;
+  // Room for the usual text without escapes, in one block. (The envelope,
+  // which escapes for scripts, sizes its whole buffer up front instead.)
+  if constexpr (requires { out.reserve(out.size()); }) {
+    if (!script_safe) out.reserve(out.size() + s.size() + 2);
+  }
   out.push_back('"');
-  std::size_t i = 0;
-  while (i < s.size()) {
+  for (std::size_t i = 0; i < s.size();) {
     const unsigned char b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      switch (b) {
-        case '"':
-          out += "\\\"";
-          break;
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\b':
-          out += "\\b";
-          break;
-        case '\f':
-          out += "\\f";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        case '<':
-          out += "\\u003c";
-          break;
-        case '>':
-          out += "\\u003e";
-          break;
-        case '&':
-          out += "\\u0026";
-          break;
-        default:
-          if (b < 0x20) {
-            out += "\\u00";
-            out.push_back(kHex[b >> 4]);
-            out.push_back(kHex[b & 0xF]);
-          } else {
-            out.push_back(static_cast<char>(b));
-          }
+    if (b >= 0x80 && script_safe) {
+      const Utf8Unit u = DecodeUtf8(s, i, Utf8Errors::kEachByte);
+      if (!u.valid) {
+        out += "\\ufffd";
+      } else if (u.cp == 0x2028 || u.cp == 0x2029) {
+        out += u.cp == 0x2028 ? "\\u2028" : "\\u2029";
+      } else {
+        out.append(s.substr(i, u.length));
       }
-      ++i;
+      i += u.length;
       continue;
     }
-    char32_t cp;
-    const std::size_t len = DecodeUtf8(s, i, &cp);
-    if (len == 0) {
-      out += "\\ufffd";
-      ++i;
-    } else if (cp == 0x2028) {
-      out += "\\u2028";
-      i += len;
-    } else if (cp == 0x2029) {
-      out += "\\u2029";
-      i += len;
-    } else {
-      out.append(s.substr(i, len));
-      i += len;
+    ++i;
+    switch (b) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (b < 0x20 || (script_safe && (b == '<' || b == '>' || b == '&'))) {
+          out += "\\u00";
+          out.push_back(kHex[b >> 4]);
+          out.push_back(kHex[b & 0xF]);
+        } else {
+          out.push_back(static_cast<char>(b));
+        }
     }
   }
   out.push_back('"');

@@ -1,6 +1,6 @@
-#include "types/csv_reader.h"
+#include "common/csv_reader.h"
 
-namespace kestrune::types {
+namespace kestrune {
 namespace {
 
 constexpr std::string_view kBareQuote = "bare \" in non-quoted-field";
@@ -109,13 +109,13 @@ CsvReader::QuotedEnd CsvReader::ReadQuoted(CsvRecord* record, Line* rest, std::s
   }
 }
 
-Result<bool> CsvReader::Read(CsvRecord* record) {
+CsvRead CsvReader::Read(CsvRecord* record) {
   record->buf_.clear();
   record->fields_.clear();
 
   Line rest = ReadLine();
   while (!rest.eof && rest.body.empty()) rest = ReadLine();  // empty lines are no records
-  if (rest.eof) return false;
+  if (rest.eof) return {CsvStatus::kEnd, {}};
 
   const std::size_t record_line = lines_read_;
   std::size_t line = lines_read_;
@@ -126,7 +126,7 @@ Result<bool> CsvReader::Read(CsvRecord* record) {
       const std::size_t comma = rest.body.find(',');
       const std::string_view field = rest.body.substr(0, comma);
       if (const std::size_t q = field.find('"'); q != std::string_view::npos) {
-        return derr::Error::Lower(ParseError(record_line, lines_read_, col + q, kBareQuote));
+        return {CsvStatus::kError, ParseError(record_line, lines_read_, col + q, kBareQuote)};
       }
       record->fields_.push_back({.text = field.data(), .begin = 0, .size = field.size()});
       if (comma == std::string_view::npos) break;
@@ -138,17 +138,17 @@ Result<bool> CsvReader::Read(CsvRecord* record) {
     col += 1;
     record->fields_.push_back({.text = rest.body.data(), .begin = 0, .size = 0});
     const QuotedEnd end = ReadQuoted(record, &rest, &line, &col, record_line, &error);
-    if (end == QuotedEnd::kError) return derr::Error::Lower(std::move(error));
+    if (end == QuotedEnd::kError) return {CsvStatus::kError, std::move(error)};
     if (end == QuotedEnd::kEndOfRecord) break;
   }
 
   if (fields_per_record_ == 0) {
     fields_per_record_ = record->size();
   } else if (record->size() != fields_per_record_) {
-    return derr::Error::Lower("record on line " + std::to_string(record_line) +
-                              ": wrong number of fields");
+    return {CsvStatus::kError,
+            "record on line " + std::to_string(record_line) + ": wrong number of fields"};
   }
-  return true;
+  return {CsvStatus::kRecord, {}};
 }
 
-}  // namespace kestrune::types
+}  // namespace kestrune

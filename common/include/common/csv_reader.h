@@ -1,8 +1,8 @@
-// CSV reader for the wallet data file: records end at a line feed (CR LF
-// counts as one line feed, a final CR is dropped), empty lines are skipped,
-// the first record fixes the field count, and quoted fields follow RFC 4180
-// strictly (no lazy quotes, no trimming, no comment lines). Bytes are kept
-// as they are; invalid UTF-8 is not an error.
+// CSV reader for the wallet data file and the recovered-key file: records
+// end at a line feed (CR LF counts as one line feed, a final CR is dropped),
+// empty lines are skipped, the first record fixes the field count, and quoted
+// fields follow RFC 4180 strictly (no lazy quotes, no trimming, no comment
+// lines). Bytes are kept as they are; invalid UTF-8 is not an error.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "derr/result.h"
 #include "common/secure.h"
 
-namespace kestrune::types {
-
-// The reader's text when the text holds no record at all.
-inline constexpr std::string_view kCsvEofText = "EOF";
+namespace kestrune {
 
 // One record: its fields. A field that stands in the text byte for byte is
 // a view of it; only the others (a quoted field with doubled quotation marks
@@ -48,17 +44,27 @@ class CsvRecord {
   std::vector<Field> fields_;
 };
 
+// What one read found: a record, the end of the text, or an error.
+enum class CsvStatus { kRecord, kEnd, kError };
+
+struct CsvRead {
+  CsvStatus status = CsvStatus::kEnd;
+  // With kError, the reader's message, which names where it stopped: the
+  // line and column of a quoting error, or the line of a record whose field
+  // count differs from the first ("record on line 2: wrong number of fields").
+  std::string error;
+};
+
 class CsvReader {
  public:
   // text must outlive the reader.
   explicit CsvReader(std::string_view text) : text_(text) {}
 
-  // Reads the next record into *record. Returns true for a record, false at
-  // the end of the text, or a lower-layer error whose text is the reader's
-  // message (e.g. "record on line 2: wrong number of fields"). After false or
-  // an error the reader must not be called again. Time is linear in the
-  // bytes consumed.
-  Result<bool> Read(CsvRecord* record);
+  // Reads the next record into *record (not null). Returns kRecord, kEnd at
+  // the end of the text, or kError with the message. After kEnd or kError
+  // the reader must not be called again. Time is linear in the bytes
+  // consumed.
+  CsvRead Read(CsvRecord* record);
 
  private:
   // One physical line: its bytes without the line end ("\n", "\r\n", or a
@@ -85,4 +91,4 @@ class CsvReader {
   std::size_t fields_per_record_ = 0;  // 0 until the first record fixes it
 };
 
-}  // namespace kestrune::types
+}  // namespace kestrune
