@@ -21,10 +21,10 @@
 
 #include "bridge/core_bridge.h"
 #include "bridge/json_write.h"
-#include "cases.h"
+#include "common/testing/fixture_secrets.h"
+#include "common/testing/hygiene_cases.h"
 #include "lib/commands.h"
 #include "lib/file_io.h"
-#include "secrets.h"
 
 namespace {
 

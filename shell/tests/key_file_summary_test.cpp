@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "testdata.h"
+#include "common/testing/testdata.h"
 #include "types/types.h"
 
 namespace kestrune::shell {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "command_fixture.h"
 #include "fake_core.h"
 #include "lib/commands.h"
 #include "types/types.h"
@@ -37,23 +38,7 @@ std::string Envelope(const std::string& data) {
   return json{{"data", data}, {"log_msg", ""}, {"msg", ""}, {"ok", true}}.dump();
 }
 
-class VerifyCommandsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FakeCore::Reset();
-    dir_ = fs::temp_directory_path() / ("kestrune-verify-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  Answer Call(const std::string& name, const json& args) {
-    return HandleCommandMessage(json{{"cmd", name}, {"args", args}}.dump(), env_);
-  }
-
-  fs::path dir_;
-  SaveTo dialogs_;
-  CoreBridge core_{FakeCore::Api()};
-  CommandEnv env_{core_, dialogs_};
-};
+using VerifyCommandsTest = testing::CommandFixture<SaveTo>;
 
 TEST_F(VerifyCommandsTest, VerifyAnswersTheCountsAndNoKey) {
   FakeCore::recover_answer = Envelope(kRecovered);
