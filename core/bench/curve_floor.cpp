@@ -87,7 +87,8 @@ double TimeSecp(const CurveWork& work, const secp256k1_context* ctx,
   const auto step = [&](const secp256k1_pubkey& parent, std::size_t i) {
     secp256k1_pubkey tweak, child;
     if (secp256k1_ec_pubkey_create(ctx, &tweak, stepScalars[i].data()) != 1 ||
-        secp256k1_ec_pubkey_combine(ctx, &child, std::array{&parent, &tweak}.data(), 2) != 1) {
+        secp256k1_ec_pubkey_combine(
+            ctx, &child, std::array<const secp256k1_pubkey*, 2>{&parent, &tweak}.data(), 2) != 1) {
       std::abort();
     }
     return child;
