@@ -12,10 +12,7 @@
 namespace kestrune::manager {
 namespace {
 
-using testing::LogMsgOf;
-using testing::MsgOf;
-using testing::Pow2;
-using testing::ScalarFromHex;
+using namespace kestrune::testing;  // the shares tests' helpers
 
 TEST(PidTest, SwapHalvesPutsTheLongerBackHalfFirst) {
   struct Case {

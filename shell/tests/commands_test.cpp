@@ -3,7 +3,6 @@
 #include "lib/commands.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

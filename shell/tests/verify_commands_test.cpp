@@ -1,9 +1,7 @@
 // verify_backup, and the save that answers the saved file's details, through
 // the dispatcher as the page calls them, with the core and dialogs doubled.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -18,7 +16,6 @@
 namespace kestrune::shell {
 namespace {
 
-namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using testing::FakeCore;
 
@@ -83,7 +80,7 @@ TEST_F(VerifyCommandsTest, VerifyFollowsTheRecoverRules) {
 }
 
 TEST_F(VerifyCommandsTest, SaveAnswersNullUnlessAskedForDetails) {
-  const fs::path path = dir_ / "恢复 结果.csv";
+  const auto path = dir_ / "恢复 结果.csv";
   dialogs_.path = path.string();
   struct Case {
     json extra;
