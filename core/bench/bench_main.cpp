@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/testing/peak_memory.h"
 #include "cpu_clock.h"
 #include "curve_floor.h"
 #include "kestrune_core.h"
@@ -23,7 +24,7 @@ namespace {
 using namespace kestrune::bench;
 
 constexpr double kRatioGoal = 1.25;
-constexpr double kMB = 1e6;
+constexpr double kMB = kestrune::testing::kBytesPerMB;
 constexpr double kMemorySlackBytes = 50 * kMB;
 
 struct Options {
@@ -132,8 +133,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "core_bench: the peak memory run failed\n");
     return 1;
   }
-  const double peakBytes = static_cast<double>(peak->peakKiB) * 1024;
-  const double beforeBytes = static_cast<double>(peak->beforeKiB) * 1024;
+  const double peakBytes = static_cast<double>(peak->peakBytes);
+  const double beforeBytes = static_cast<double>(peak->beforeBytes);
   const double envelope = static_cast<double>(peak->envelopeBytes);
   const double goal = 4 * envelope + kMemorySlackBytes;
   std::printf(

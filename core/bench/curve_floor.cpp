@@ -54,61 +54,69 @@ StepInput MakeStepInput() {
   return in;
 }
 
-double SecondsSince(double start) { return CpuSeconds() - start; }
-
-double TimeSecp(const CurveWork& work, const secp256k1_context* ctx,
-                const std::vector<Bytes32>& stepScalars, const std::vector<Bytes32>& keyScalars,
-                const secp256k1_pubkey& start, const StepInput& in) {
+// Times the curve work of work's records: per child step one HMAC-SHA-512
+// and step(parent, scalar index) (one multiple of the base point and one
+// point sum), per record key(record index, last point) (one multiple of the
+// base point; returns a byte of its output). start: the point every record's
+// walk begins at.
+template <class Point, class Step, class Key>
+double TimeCurve(const CurveWork& work, const Point& start, const StepInput& in, Step step,
+                 Key key) {
   std::uint8_t sink = 0;
   std::array<std::uint8_t, 64> digest;
   std::size_t next = 0;
   const double t0 = CpuSeconds();
   for (std::size_t r = 0; r < work.stepsPerRecord.size(); ++r) {
-    secp256k1_pubkey parent = start, tweak, child, key;
+    Point parent = start;
     for (std::uint8_t s = 0; s < work.stepsPerRecord[r]; ++s) {
       crypto_auth_hmacsha512(digest.data(), in.message.data(), in.message.size(),
                              in.chainCode.data());
       sink ^= digest[0];
-      if (secp256k1_ec_pubkey_create(ctx, &tweak, stepScalars[next++].data()) != 1 ||
-          secp256k1_ec_pubkey_combine(ctx, &child, std::array{&parent, &tweak}.data(), 2) != 1) {
-        std::abort();
-      }
-      parent = child;
+      parent = step(parent, next++);
     }
-    if (secp256k1_ec_pubkey_create(ctx, &key, keyScalars[r].data()) != 1) std::abort();
-    sink ^= key.data[0] ^ parent.data[0];
+    sink ^= key(r, parent);
   }
-  const double seconds = SecondsSince(t0);
+  const double seconds = CpuSeconds() - t0;
   g_sink = sink;
   return seconds;
 }
 
-double TimeEd(const CurveWork& work, const std::vector<Bytes32>& stepScalars,
-              const std::vector<Bytes32>& keyScalars, const Bytes32& start, const StepInput& in) {
-  std::uint8_t sink = 0;
-  std::array<std::uint8_t, 64> digest;
-  std::size_t next = 0;
-  const double t0 = CpuSeconds();
-  for (std::size_t r = 0; r < work.stepsPerRecord.size(); ++r) {
-    Bytes32 parent = start, tweak, child, key;
-    for (std::uint8_t s = 0; s < work.stepsPerRecord[r]; ++s) {
-      crypto_auth_hmacsha512(digest.data(), in.message.data(), in.message.size(),
-                             in.chainCode.data());
-      sink ^= digest[0];
-      if (crypto_scalarmult_ed25519_base_noclamp(tweak.data(), stepScalars[next++].data()) != 0 ||
-          crypto_core_ed25519_add(child.data(), parent.data(), tweak.data()) != 0) {
-        std::abort();
-      }
-      parent = child;
-    }
-    if (crypto_scalarmult_ed25519_base_noclamp(key.data(), keyScalars[r].data()) != 0) {
+double TimeSecp(const CurveWork& work, const secp256k1_context* ctx,
+                const std::vector<Bytes32>& stepScalars, const std::vector<Bytes32>& keyScalars,
+                const secp256k1_pubkey& start, const StepInput& in) {
+  const auto step = [&](const secp256k1_pubkey& parent, std::size_t i) {
+    secp256k1_pubkey tweak, child;
+    if (secp256k1_ec_pubkey_create(ctx, &tweak, stepScalars[i].data()) != 1 ||
+        secp256k1_ec_pubkey_combine(
+            ctx, &child, std::array<const secp256k1_pubkey*, 2>{&parent, &tweak}.data(), 2) != 1) {
       std::abort();
     }
-    sink ^= key[0] ^ parent[0];
-  }
-  const double seconds = SecondsSince(t0);
-  g_sink = sink;
-  return seconds;
+    return child;
+  };
+  const auto key = [&](std::size_t r, const secp256k1_pubkey& last) {
+    secp256k1_pubkey k;
+    if (secp256k1_ec_pubkey_create(ctx, &k, keyScalars[r].data()) != 1) std::abort();
+    return static_cast<std::uint8_t>(k.data[0] ^ last.data[0]);
+  };
+  return TimeCurve(work, start, in, step, key);
+}
+
+double TimeEd(const CurveWork& work, const std::vector<Bytes32>& stepScalars,
+              const std::vector<Bytes32>& keyScalars, const Bytes32& start, const StepInput& in) {
+  const auto step = [&](const Bytes32& parent, std::size_t i) {
+    Bytes32 tweak, child;
+    if (crypto_scalarmult_ed25519_base_noclamp(tweak.data(), stepScalars[i].data()) != 0 ||
+        crypto_core_ed25519_add(child.data(), parent.data(), tweak.data()) != 0) {
+      std::abort();
+    }
+    return child;
+  };
+  const auto key = [&](std::size_t r, const Bytes32& last) {
+    Bytes32 k;
+    if (crypto_scalarmult_ed25519_base_noclamp(k.data(), keyScalars[r].data()) != 0) std::abort();
+    return static_cast<std::uint8_t>(k[0] ^ last[0]);
+  };
+  return TimeCurve(work, start, in, step, key);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
+#include "common/testing/peak_memory.h"
 #include "kestrune_core.h"
 #include "test_mnemonics.h"
 
@@ -20,18 +20,6 @@ extern char** environ;
 namespace kestrune::bench {
 
 namespace {
-
-// The resident high-water mark of this process's memory (VmHWM). Unlike
-// getrusage's ru_maxrss it starts afresh at exec, so the parent's memory at
-// the fork does not count.
-std::size_t HighWaterKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::strtoull(line.c_str() + 6, nullptr, 10);
-  }
-  return 0;
-}
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -61,15 +49,15 @@ int RunPeakChild(std::size_t textBytes) {
     got += static_cast<std::size_t>(n);
   }
   PeakFigures f;
-  f.beforeKiB = HighWaterKiB();
+  f.beforeBytes = testing::PeakResidentBytes();
   char* envelope = Recover(mnemonics.texts[0].c_str(), mnemonics.texts[1].c_str(),
                            mnemonics.texts[2].c_str(), text.c_str());
   f.envelopeBytes = std::strlen(envelope);
   f.ok = std::string_view(envelope).ends_with(",\"ok\":true}");
   sodium_memzero(envelope, f.envelopeBytes);
   std::free(envelope);
-  f.peakKiB = HighWaterKiB();
-  std::printf("%zu %zu %zu %d\n", f.peakKiB, f.beforeKiB, f.envelopeBytes, f.ok ? 1 : 0);
+  f.peakBytes = testing::PeakResidentBytes();
+  std::printf("%zu %zu %zu %d\n", f.peakBytes, f.beforeBytes, f.envelopeBytes, f.ok ? 1 : 0);
   return 0;
 }
 
@@ -113,7 +101,7 @@ std::optional<PeakFigures> MeasurePeakInChild(std::string_view walletText) {
 
   PeakFigures f;
   int ok = 0;
-  if (std::sscanf(report.c_str(), "%zu %zu %zu %d", &f.peakKiB, &f.beforeKiB, &f.envelopeBytes,
+  if (std::sscanf(report.c_str(), "%zu %zu %zu %d", &f.peakBytes, &f.beforeBytes, &f.envelopeBytes,
                   &ok) != 4) {
     return std::nullopt;
   }

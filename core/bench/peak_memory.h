@@ -12,9 +12,11 @@ namespace kestrune::bench {
 // The argument that starts this program as the measuring child.
 inline constexpr std::string_view kPeakChildFlag = "--peak-child";
 
+// Memory in bytes, as PeakResidentBytes (common/testing/peak_memory.h)
+// reads it in the child.
 struct PeakFigures {
-  std::size_t peakKiB = 0;    // the child's resident high-water mark, whole process
-  std::size_t beforeKiB = 0;  // the same just before Recover (libraries and input text)
+  std::size_t peakBytes = 0;    // the child's resident high-water mark, whole process
+  std::size_t beforeBytes = 0;  // the same just before Recover (libraries and input text)
   std::size_t envelopeBytes = 0;
   bool ok = false;  // Recover returned a success envelope
 };

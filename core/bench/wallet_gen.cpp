@@ -5,21 +5,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "crypto/base58.h"
-#include "crypto/ed25519.h"
-#include "crypto/hash.h"
-#include "crypto/secp256k1.h"
+#include "common/hex.h"
 #include "manager/derivation_path.h"
-#include "manager/re_construct.h"
-#include "manager/sk.h"
-#include "manager/xi.h"
+#include "manager/manager.h"
 
 namespace kestrune::bench {
 
 namespace {
-
-using manager::CurvePoint;
-using manager::Scalar;
 
 // splitmix64: small, fast and fully determined by its seed.
 class Rng {
@@ -37,54 +29,29 @@ class Rng {
   std::uint64_t s_;
 };
 
-struct GroupKey {
-  Scalar secret;
-  CurvePoint publicKey;
-};
-
-struct GroupKeys {
-  GroupKey secp, ed;
-};
-
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "core_bench: %s\n", what);
   std::exit(2);
 }
 
-GroupKeys MakeGroupKeys(const TestMnemonics& mnemonics) {
+// The group keys of the test mnemonics, made as Recover makes them.
+manager::GroupKeys MakeGroupKeys(const TestMnemonics& mnemonics) {
   const auto views = mnemonics.views();
-  auto xis = manager::mnemonicsToXis(views);
-  if (!xis) Fail("the test mnemonics give no shares");
-  auto secpSecret = manager::reConstruct(xis.value(), manager::Curve::Secp256k1);
-  const auto eddXis = manager::genEddXis(xis.value());
-  auto edSecret = manager::reConstruct(eddXis, manager::Curve::Edwards25519);
-  if (!secpSecret || !edSecret) Fail("the test shares do not combine");
-  auto secpPk = manager::xiToEcdsaPkEcPoint(secpSecret.value());
-  auto edPk = manager::xiToEddsaPkEcPoint(edSecret.value());
-  if (!secpPk || !edPk) Fail("the group secrets give no public keys");
-  return {{secpSecret.value(), secpPk.value()}, {edSecret.value(), edPk.value()}};
-}
-
-std::string Hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-  return out;
+  auto keys = manager::groupKeys(views);
+  if (!keys) Fail("the test mnemonics give no group keys");
+  return std::move(keys).value();
 }
 
 // The public key columns are read by no step of the recovery; they hold the
 // group public keys in the usual text forms so the records have their real
 // size.
-std::string PublicKeyColumns(const GroupKeys& keys) {
-  const auto secp = manager::newExtendedKey(keys.secp.publicKey, {});
+std::string PublicKeyColumns(const manager::GroupKeys& keys) {
+  const auto secp = manager::newExtendedKey(keys.ecdsa.publicKey, {});
   std::array<std::uint8_t, 33> compressed;
   compressed[0] = static_cast<std::uint8_t>(0x02 | (secp.xy[63] & 1));
   std::copy(secp.xy.begin(), secp.xy.begin() + 32, compressed.begin() + 1);
-  const auto ed = manager::newExtendedKey(keys.ed.publicKey, {});
-  return Hex(compressed) + "," + Hex(ed.enc);
+  const auto ed = manager::newExtendedKey(keys.eddsa.publicKey, {});
+  return HexEncode(compressed) + "," + HexEncode(ed.enc);
 }
 
 // Appends field, quoted when it holds "," or a quotation mark.
@@ -131,32 +98,6 @@ std::string IndexListText(Rng& rng, std::uint8_t count) {
   return out;
 }
 
-// Returns the address of a record: the core's derivation gives the address
-// secret, the core's builders the address text.
-std::string AddressOf(const GroupKey& group, std::string_view chain, const std::string& path) {
-  auto secret = manager::updateXiByDerivationPath(group.secret, group.publicKey, path);
-  if (!secret) Fail("a generated path does not derive");
-  const SecureBytes key = manager::BigIntTo32Bytes(secret.value());
-  const std::span<const std::uint8_t, 32> key32(key.data(), 32);
-  if (chain.starts_with("solana")) {
-    const auto pub = crypto::ed25519::BaseMul(key32);
-    if (!pub) Fail("an address secret is zero");
-    const SecureString text = crypto::Base58Encode(*pub);
-    return std::string(text.begin(), text.end());
-  }
-  const auto pub = crypto::secp256k1::BaseMul(key32);
-  if (!pub) Fail("an address secret is zero");
-  if (chain.starts_with("evm")) {
-    const auto h = crypto::Keccak256(*pub);
-    return manager::eip55Address(std::span(h).last<20>());
-  }
-  if (chain.starts_with("tron")) return manager::getBase58AddressFromPublicKey(*pub);
-  auto btc = manager::getBtcP2WPKHAddress(
-      *pub, chain == "btc--1" ? manager::kBtcMainNet : manager::kBtcTestNet3);
-  if (!btc) Fail("no Bitcoin address");
-  return btc.value();
-}
-
 constexpr std::array<std::string_view, 9> kChainTags = {"evm",    "evm-bsc",   "evm-polygon",
                                                         "tron",   "tron-nile", "btc--1",
                                                         "btc--3", "solana",    "solana-devnet"};
@@ -170,7 +111,7 @@ std::size_t CurveWork::steps() const {
 }
 
 BenchWallet MakeWallet(const TestMnemonics& mnemonics, std::size_t records, std::uint64_t seed) {
-  const GroupKeys keys = MakeGroupKeys(mnemonics);
+  const manager::GroupKeys keys = MakeGroupKeys(mnemonics);
   const std::string pkColumns = PublicKeyColumns(keys);
   Rng rng(seed);
   BenchWallet out;
@@ -193,7 +134,9 @@ BenchWallet MakeWallet(const TestMnemonics& mnemonics, std::size_t records, std:
     out.text += ',';
     out.text += chain;
     out.text += ',';
-    out.text += AddressOf(ed ? keys.ed : keys.secp, chain, path);
+    const auto address = manager::recordAddress(keys, chain, path);
+    if (!address) Fail("a generated record has no address");
+    out.text += address.value();
     out.text += ',';
     AppendField(out.text, path);
     out.text += '\n';

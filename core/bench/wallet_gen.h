@@ -1,5 +1,6 @@
 // Benchmark wallets: wallet data file texts over every chain tag whose
-// addresses are made with the core's own derivation and address builders.
+// addresses are made by the core itself (its group keys, derivation and
+// chain dispatch), so that every record recovers.
 #pragma once
 
 #include <cstddef>

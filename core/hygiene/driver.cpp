@@ -32,13 +32,15 @@
 #include <string_view>
 #include <vector>
 
-#include "cases.h"
+#include "common/secure.h"
+#include "common/testing/fixture_secrets.h"
+#include "common/testing/hygiene_cases.h"
 #include "kestrune_core.h"
 #include "load.h"
-#include "secrets.h"
 
 namespace {
 
+using kestrune::WipeString;
 using namespace kestrune::hygiene;
 
 void Marker(int fd, std::string_view text) {

@@ -11,20 +11,20 @@
 #include <string>
 #include <string_view>
 
+#include "common/secure.h"
+#include "common/testing/peak_memory.h"
 #include "kestrune_core.h"
 
 namespace kestrune::hygiene {
 
 namespace {
 
-constexpr double kMiB = 1024.0 * 1024.0;
+using testing::kBytesPerMB;
+using testing::PeakResidentBytes;
 
-// The process's peak resident memory so far, in bytes.
-std::size_t PeakRss() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<std::size_t>(u.ru_maxrss) * 1024;
-}
+// The memory goal's allowance on top of 4 x the envelope: 50 MiB, as the
+// goal was first set, printed in MB like every other figure.
+constexpr double kGoalSlackBytes = 50.0 * 1024 * 1024;
 
 // The process's processor time so far (user and system), in seconds.
 double CpuSeconds() {
@@ -42,32 +42,33 @@ struct Answer {
 
 Answer TimedRecover(const Case& base, const std::string& wallet) {
   Answer a{};
-  a.peakBefore = PeakRss();
+  a.peakBefore = PeakResidentBytes();
   const double cpu0 = CpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   a.envelope = Recover(base.shares[0].c_str(), base.shares[1].c_str(), base.shares[2].c_str(),
                        wallet.c_str());
   a.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   a.cpuSeconds = CpuSeconds() - cpu0;
-  a.peakAfter = PeakRss();
+  a.peakAfter = PeakResidentBytes();
   return a;
 }
 
-// Prints the memory figures and returns whether the growth during the call
-// stays within 4 × the envelope's size + 50 MB. The input text is the
-// caller's, so it is shown beside the growth, not counted in it.
+// Prints the memory figures (MB = 10^6 bytes) and returns whether the growth
+// during the call stays within 4 × the envelope's size + 50 MiB. The input
+// text is the caller's, so it is shown beside the growth, not counted in it.
 bool ReportMemory(const char* what, const Answer& a, std::size_t inputBytes) {
   const std::size_t envelope = a.envelope == nullptr ? 0 : std::strlen(a.envelope);
-  const double goal = 4.0 * static_cast<double>(envelope) + 50.0 * kMiB;
+  const double goal = 4.0 * static_cast<double>(envelope) + kGoalSlackBytes;
   const double growth = static_cast<double>(a.peakAfter - a.peakBefore);
   std::printf("load %s: input %.1f MB, envelope %.1f MB, %.2f s (processor %.2f s)\n", what,
-              static_cast<double>(inputBytes) / kMiB, static_cast<double>(envelope) / kMiB,
-              a.seconds, a.cpuSeconds);
+              static_cast<double>(inputBytes) / kBytesPerMB,
+              static_cast<double>(envelope) / kBytesPerMB, a.seconds, a.cpuSeconds);
   std::printf(
       "load %s: peak RSS %.1f MB (%.1f MB before the call), growth during Recover %.1f MB, "
-      "goal 4 x envelope + 50 MB = %.1f MB: %s\n",
-      what, static_cast<double>(a.peakAfter) / kMiB, static_cast<double>(a.peakBefore) / kMiB,
-      growth / kMiB, goal / kMiB, growth <= goal ? "within" : "MISSED");
+      "goal 4 x envelope + %.1f MB = %.1f MB: %s\n",
+      what, static_cast<double>(a.peakAfter) / kBytesPerMB,
+      static_cast<double>(a.peakBefore) / kBytesPerMB, growth / kBytesPerMB,
+      kGoalSlackBytes / kBytesPerMB, goal / kBytesPerMB, growth <= goal ? "within" : "MISSED");
   return growth <= goal;
 }
 
@@ -139,7 +140,7 @@ bool RecordsLoad(const Case& base, std::size_t records) {
 }
 
 bool JunkLoad(const Case& base, std::size_t megabytes) {
-  std::string junk(megabytes * 1024 * 1024, '\0');
+  std::string junk(megabytes * static_cast<std::size_t>(kBytesPerMB), '\0');
   std::uint64_t x = 0x9E3779B97F4A7C15u;  // xorshift64, fixed seed
   for (char& c : junk) {
     x ^= x << 13;
@@ -168,7 +169,7 @@ bool HugePathLoad(const Case& base, std::string_view kind, std::size_t amount) {
   std::string detail;
   char what[64];
   if (kind == "chainid") {
-    const std::size_t digits = amount * 1024 * 1024;
+    const std::size_t digits = amount * static_cast<std::size_t>(kBytesPerMB);
     wallet.reserve(wallet.size() + digits + 16);
     wallet += "main/";
     std::uint64_t x = 0x9E3779B97F4A7C15u;  // xorshift64, fixed seed

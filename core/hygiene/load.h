@@ -1,11 +1,13 @@
 // Load checks: a large wallet data file and a large text of junk through
-// Recover, with the peak memory of the process beside its goal.
+// Recover, with the peak memory of the process beside its goal. Memory
+// figures and sizes are in MB = 10^6 bytes; the memory goal is that the
+// growth during the call stays within 4 x the envelope's size + 50 MiB.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-#include "cases.h"
+#include "common/testing/hygiene_cases.h"
 
 namespace kestrune::hygiene {
 
@@ -27,7 +29,7 @@ bool JunkLoad(const Case& base, std::size_t megabytes);
 // for a chain code), or kind "indices", a list of `amount` indices (more than
 // a walk reaches). Checks that the answer is exactly that path's error, that
 // the call takes at most 1 s of processor time and that the memory it adds
-// stays within 50 MB. Prints the figures; returns true when all three hold.
+// stays within the memory goal. Prints the figures; returns true when all three hold.
 bool HugePathLoad(const Case& base, std::string_view kind, std::size_t amount);
 
 }  // namespace kestrune::hygiene

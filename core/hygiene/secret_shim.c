@@ -16,7 +16,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "shim_api.h"
+#include "common/testing/shim_api.h"
 
 extern void* __libc_malloc(size_t);
 extern void __libc_free(void*);

@@ -14,16 +14,46 @@ namespace kestrune::manager {
 
 namespace {
 
-// Returns the key text of rec from its address secret, or nothing when the
-// chain tag names no supported secp256k1 format.
-std::optional<Result<SecureString>> formatSecpKey(const types::Address& rec,
-                                                  const SecureBytes& key) {
-  const std::string_view chain = rec.Chain;
-  if (ChainID.IsEvm(chain)) return bytesToEvmPrivateKey(key, rec.Address);
-  if (ChainID.IsTron(chain)) return bytesToTronPrivateKey(key, rec.Address);
-  if (ChainID.IsBtcMainNet(chain)) return bytesToBtcPrivateKey(key, rec.Address, kBtcMainNet);
-  if (ChainID.IsBtcTestNet3(chain)) return bytesToBtcPrivateKey(key, rec.Address, kBtcTestNet3);
-  return std::nullopt;
+// A chain's key format: the address its key bytes give, and the key
+// formatter that proves the address and makes the Sk text.
+struct KeyFormat {
+  Result<std::string> (*address)(std::span<const std::uint8_t> key);
+  Result<SecureString> (*sk)(std::span<const std::uint8_t> key, std::string_view address);
+};
+
+// Returns the key format the chain tag selects, in the dispatch order, or
+// nothing when it names no supported format.
+const KeyFormat* keyFormatOf(std::string_view chain) {
+  static constexpr KeyFormat kSol{solAddressOfKey, bytesToSolPrivateKey};
+  static constexpr KeyFormat kEvm{evmAddressOfKey, bytesToEvmPrivateKey};
+  static constexpr KeyFormat kTron{tronAddressOfKey, bytesToTronPrivateKey};
+  static constexpr KeyFormat kBtcMain{
+      [](std::span<const std::uint8_t> key) { return btcAddressOfKey(key, kBtcMainNet); },
+      [](std::span<const std::uint8_t> key, std::string_view address) {
+        return bytesToBtcPrivateKey(key, address, kBtcMainNet);
+      }};
+  static constexpr KeyFormat kBtcTest{
+      [](std::span<const std::uint8_t> key) { return btcAddressOfKey(key, kBtcTestNet3); },
+      [](std::span<const std::uint8_t> key, std::string_view address) {
+        return bytesToBtcPrivateKey(key, address, kBtcTestNet3);
+      }};
+  if (ChainID.IsSolana(chain)) return &kSol;
+  if (ChainID.IsEvm(chain)) return &kEvm;
+  if (ChainID.IsTron(chain)) return &kTron;
+  if (ChainID.IsBtcMainNet(chain)) return &kBtcMain;
+  if (ChainID.IsBtcTestNet3(chain)) return &kBtcTest;
+  return nullptr;
+}
+
+// Returns the 32-byte address secret of a record of chain and path under
+// keys: Solana records on the Ed25519 group, all others on secp256k1 (the
+// derivation runs before the chain tag is judged); or the derivation's Err.
+Result<SecureBytes> addressSecret(const GroupKeys& keys, std::string_view chain,
+                                  std::string_view path) {
+  const GroupKey& group = ChainID.IsSolana(chain) ? keys.eddsa : keys.ecdsa;
+  auto secret = updateXiByDerivationPath(group.secret, group.publicKey, path);
+  if (!secret) return secret.error();
+  return BigIntTo32Bytes(secret.value());
 }
 
 }  // namespace
@@ -52,24 +82,25 @@ Status recoverRecords(const GroupKeys& keys, types::AddressList& list) {
       context.append(rec.Address.view()).append(" failed");
       return derr::Wrap(e, context);
     };
-    const bool solana = ChainID.IsSolana(rec.Chain);
-    const GroupKey& group = solana ? keys.eddsa : keys.ecdsa;
-    // The derivation runs before the chain tag is judged.
-    auto secret = updateXiByDerivationPath(group.secret, group.publicKey, rec.Path);
-    if (!secret) return fail(secret.error());
-    const SecureBytes key = BigIntTo32Bytes(secret.value());
-    std::optional<Result<SecureString>> sk;
-    if (solana) {
-      sk = bytesToSolPrivateKey(key, rec.Address);
-    } else {
-      sk = formatSecpKey(rec, key);
-      if (!sk) return derr::ErrUnsupportedChainID(rec.Chain);
-    }
+    auto key = addressSecret(keys, rec.Chain, rec.Path);
+    if (!key) return fail(key.error());
+    const KeyFormat* format = keyFormatOf(rec.Chain);
+    if (format == nullptr) return derr::ErrUnsupportedChainID(rec.Chain);
+    auto sk = format->sk(key.value(), rec.Address);
     CheckBigNumberMemory();
-    if (!*sk) return fail(sk->error());
-    rec.Sk = std::move(*sk).value();
+    if (!sk) return fail(sk.error());
+    rec.Sk = std::move(sk).value();
   }
   return OkStatus();
+}
+
+Result<std::string> recordAddress(const GroupKeys& keys, std::string_view chain,
+                                  std::string_view path) {
+  auto key = addressSecret(keys, chain, path);
+  if (!key) return key.error();
+  const KeyFormat* format = keyFormatOf(chain);
+  if (format == nullptr) return derr::ErrUnsupportedChainID(chain);
+  return format->address(key.value());
 }
 
 Result<types::AddressList> DoRecover(std::span<const std::string_view> mnemonics,

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "derr/result.h"
 #include "manager/big.h"
 #include "manager/curve.h"
 #include "types/types.h"
-#include "derr/result.h"
 
 namespace kestrune::manager {
 
@@ -37,6 +38,16 @@ Result<GroupKeys> groupKeys(std::span<const std::string_view> mnemonics);
 // ErrUnsupportedChainID, unwrapped. Records after a failure are left as
 // they were.
 Status recoverRecords(const GroupKeys& keys, types::AddressList& list);
+
+// Returns the address text that a record of chain tag chain and derivation
+// path path must hold under keys to be recovered: the address that the
+// chain's key formatter rebuilds from the record's address secret (same
+// derivation and chain dispatch as recoverRecords). Fails with the
+// derivation's or the key check's Err, unwrapped, or ErrUnsupportedChainID.
+// For making wallet data files (tests, benchmarks); the recovery never
+// calls it.
+Result<std::string> recordAddress(const GroupKeys& keys, std::string_view chain,
+                                  std::string_view path);
 
 // Returns list with every record's Sk filled, or the first failure:
 // groupKeys, then recoverRecords. mnemonics: the three mnemonic texts in

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/hex.h"
 #include "crypto/base58.h"
 #include "crypto/bech32.h"
 #include "crypto/ed25519.h"
@@ -18,22 +19,10 @@ namespace {
 
 using crypto::secp256k1::PointXY;
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
 // The secp256k1 key check: 32 bytes, 0 < a < n; returns a·G.
 std::optional<PointXY> SecpKeyCheck(std::span<const std::uint8_t> key) {
   if (key.size() != 32) return std::nullopt;
   return crypto::secp256k1::BaseMul(key.first<32>());
-}
-
-SecureString LowerHex(std::span<const std::uint8_t> bytes) {
-  SecureString out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out.push_back(kHexDigits[b >> 4]);
-    out.push_back(kHexDigits[b & 15]);
-  }
-  return out;
 }
 
 // The last 20 bytes of Keccak-256 over X ‖ Y.
@@ -44,9 +33,14 @@ std::array<std::uint8_t, 20> AccountOf(const PointXY& pub) {
   return account;
 }
 
-Result<SecureString> Matched(std::string_view rebuilt, std::string_view address, SecureString sk) {
-  if (!addressEqual(rebuilt, address)) return derr::ErrAddressNotMatch();
-  return sk;
+// The formatters' last steps: the rebuilt address's failure, else the
+// comparison with address, else the key text that skText makes.
+template <class SkText>
+Result<SecureString> Matched(const Result<std::string>& rebuilt, std::string_view address,
+                             SkText skText) {
+  if (!rebuilt) return rebuilt.error();
+  if (!addressEqual(rebuilt.value(), address)) return derr::ErrAddressNotMatch();
+  return skText();
 }
 
 }  // namespace
@@ -61,11 +55,7 @@ bool addressEqual(std::string_view rebuilt, std::string_view address) {
 }
 
 std::string eip55Address(std::span<const std::uint8_t, 20> account) {
-  std::string hex(40, '0');
-  for (std::size_t i = 0; i < 20; ++i) {
-    hex[2 * i] = kHexDigits[account[i] >> 4];
-    hex[2 * i + 1] = kHexDigits[account[i] & 15];
-  }
+  std::string hex = HexEncode(account);
   const auto h =
       crypto::Keccak256(std::span(reinterpret_cast<const std::uint8_t*>(hex.data()), hex.size()));
   for (std::size_t i = 0; i < 40; ++i) {
@@ -100,39 +90,27 @@ Result<std::string> getBtcP2WPKHAddress(const PointXY& pub, const BtcNetParams& 
   return p2wpkhAddressFromProgram(program, net);
 }
 
-Result<SecureString> bytesToEvmPrivateKey(std::span<const std::uint8_t> key,
-                                          std::string_view address) {
+Result<std::string> evmAddressOfKey(std::span<const std::uint8_t> key) {
   const auto pub = SecpKeyCheck(key);
   if (!pub) return derr::ErrNewEcdsaKey();
-  return Matched(eip55Address(AccountOf(*pub)), address, LowerHex(key));
+  return eip55Address(AccountOf(*pub));
 }
 
-Result<SecureString> bytesToTronPrivateKey(std::span<const std::uint8_t> key,
-                                           std::string_view address) {
+Result<std::string> tronAddressOfKey(std::span<const std::uint8_t> key) {
   const auto pub = SecpKeyCheck(key);
   if (!pub) return derr::ErrNewEcdsaKey();
-  return Matched(getBase58AddressFromPublicKey(*pub), address, LowerHex(key));
+  return getBase58AddressFromPublicKey(*pub);
 }
 
-Result<SecureString> bytesToBtcPrivateKey(std::span<const std::uint8_t> key,
-                                          std::string_view address, const BtcNetParams& net) {
+Result<std::string> btcAddressOfKey(std::span<const std::uint8_t> key, const BtcNetParams& net) {
   const auto pub = SecpKeyCheck(key);
   if (!pub) return derr::ErrNewEcdsaKey();
-  const auto rebuilt = getBtcP2WPKHAddress(*pub, net);
+  auto rebuilt = getBtcP2WPKHAddress(*pub, net);
   if (!rebuilt) return derr::ErrGetBtcAddress(rebuilt.error().Text());
-  if (!addressEqual(rebuilt.value(), address)) return derr::ErrAddressNotMatch();
-  // WIF: version byte, the key, 0x01 for a compressed public key.
-  std::array<std::uint8_t, 34> payload;
-  payload[0] = net.wifVersion;
-  std::copy(key.begin(), key.end(), payload.begin() + 1);
-  payload[33] = 0x01;
-  SecureString wif = crypto::Base58CheckEncode(payload);
-  Wipe(payload.data(), payload.size());
-  return wif;
+  return rebuilt;
 }
 
-Result<SecureString> bytesToSolPrivateKey(std::span<const std::uint8_t> key,
-                                          std::string_view address) {
+Result<std::string> solAddressOfKey(std::span<const std::uint8_t> key) {
   static const SecureBytes kOrder = BigIntTo32Bytes(EdOrder());
   const char* failure = nullptr;
   crypto::ed25519::Encoding pub{};
@@ -154,8 +132,37 @@ Result<SecureString> bytesToSolPrivateKey(std::span<const std::uint8_t> key,
     std::fflush(stdout);
     return derr::ErrGetEdwardKey(failure);
   }
-  const SecureString rebuilt = crypto::Base58Encode(pub);
-  return Matched(rebuilt, address, crypto::Base58Encode(key));
+  const SecureString text = crypto::Base58Encode(pub);
+  return std::string(text.begin(), text.end());
+}
+
+Result<SecureString> bytesToEvmPrivateKey(std::span<const std::uint8_t> key,
+                                          std::string_view address) {
+  return Matched(evmAddressOfKey(key), address, [&] { return HexEncode<SecureString>(key); });
+}
+
+Result<SecureString> bytesToTronPrivateKey(std::span<const std::uint8_t> key,
+                                           std::string_view address) {
+  return Matched(tronAddressOfKey(key), address, [&] { return HexEncode<SecureString>(key); });
+}
+
+Result<SecureString> bytesToBtcPrivateKey(std::span<const std::uint8_t> key,
+                                          std::string_view address, const BtcNetParams& net) {
+  return Matched(btcAddressOfKey(key, net), address, [&] {
+    // WIF: version byte, the key, 0x01 for a compressed public key.
+    std::array<std::uint8_t, 34> payload;
+    payload[0] = net.wifVersion;
+    std::copy(key.begin(), key.end(), payload.begin() + 1);
+    payload[33] = 0x01;
+    SecureString wif = crypto::Base58CheckEncode(payload);
+    Wipe(payload.data(), payload.size());
+    return wif;
+  });
+}
+
+Result<SecureString> bytesToSolPrivateKey(std::span<const std::uint8_t> key,
+                                          std::string_view address) {
+  return Matched(solAddressOfKey(key), address, [&] { return crypto::Base58Encode(key); });
 }
 
 }  // namespace kestrune::manager

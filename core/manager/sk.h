@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/secure.h"
 #include "crypto/secp256k1.h"
 #include "derr/result.h"
-#include "common/secure.h"
 
 namespace kestrune::manager {
 
@@ -23,6 +23,16 @@ struct BtcNetParams {
 };
 inline constexpr BtcNetParams kBtcMainNet{"bc", 0x80};
 inline constexpr BtcNetParams kBtcTestNet3{"tb", 0xEF};
+
+// Address builders: the first steps of each key formatter below. key: the
+// 32-byte big-endian address secret (other lengths fail the key check).
+// Each returns the address text the chain's rules give for key, or the key
+// check's (or address builder's) Err, as its formatter would.
+Result<std::string> evmAddressOfKey(std::span<const std::uint8_t> key);
+Result<std::string> tronAddressOfKey(std::span<const std::uint8_t> key);
+Result<std::string> btcAddressOfKey(std::span<const std::uint8_t> key, const BtcNetParams& net);
+// A failed key check also writes "111 <text>" to standard output.
+Result<std::string> solAddressOfKey(std::span<const std::uint8_t> key);
 
 // Key formatters. key: the 32-byte big-endian address secret (other lengths
 // fail the key check); address: the record's address text, compared as raw

@@ -8,9 +8,6 @@
 namespace kestrune::crypto {
 namespace {
 
-using testing::Hex;
-using testing::Unhex;
-
 std::string Str(const SecureString& s) { return std::string(s.begin(), s.end()); }
 
 // Bitcoin Core's base58_encode_decode vectors.
@@ -31,10 +28,10 @@ TEST(Base58Test, EncodesAndDecodesPublishedVectors) {
   };
   for (const auto& [hex, text] : kCases) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(Str(Base58Encode(Unhex(hex))), text);
+    EXPECT_EQ(Str(Base58Encode(HexDecode(hex).value())), text);
     const auto decoded = Base58Decode(text);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(Hex(*decoded), hex);
+    EXPECT_EQ(HexEncode(*decoded), hex);
   }
 }
 
@@ -57,7 +54,7 @@ TEST(Base58Test, CheckEncodingMatchesKnownAddressesAndWifKeys) {
        "L52XzL2cMkHxqxBXRyEpnPQZGUs3uKiL3R11XbAdHigRzDozKZeW"},
   };
   for (const auto& [hex, text] : kCases) {
-    EXPECT_EQ(Str(Base58CheckEncode(Unhex(hex))), text);
+    EXPECT_EQ(Str(Base58CheckEncode(HexDecode(hex).value())), text);
   }
 }
 

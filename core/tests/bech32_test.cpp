@@ -11,8 +11,6 @@
 namespace kestrune::crypto {
 namespace {
 
-using testing::Unhex;
-
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
@@ -59,7 +57,7 @@ TEST(Bech32Test, EncodesBip173SegwitAddresses) {
   };
   for (const auto& [address, script] : kCases) {
     const std::string lower = Lower(address);
-    const auto bytes = Unhex(script);
+    const auto bytes = HexDecode(script).value();
     const std::uint8_t version = bytes[0] == 0 ? 0 : static_cast<std::uint8_t>(bytes[0] - 0x50);
     const std::span<const std::uint8_t> program(bytes.data() + 2, bytes.size() - 2);
     EXPECT_EQ(SegwitAddress(lower.substr(0, 2), version, program), lower);

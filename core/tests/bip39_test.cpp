@@ -15,9 +15,6 @@
 namespace kestrune::crypto::bip39 {
 namespace {
 
-using testing::FromHex;
-using testing::ToHex;
-
 // Published BIP39 vectors and mnemonics of the other lengths.
 constexpr std::string_view kMnemonic12 =
     "legal winner thank year wave sausage worth useful legal winner thank yellow";
@@ -29,7 +26,7 @@ constexpr std::string_view kEntropy24 =
 
 std::string Decoded(std::string_view mnemonic) {
   const auto r = MnemonicToEntropy(mnemonic);
-  return r ? ToHex(r.value()) : "error: " + r.error().Text();
+  return r ? HexEncode(r.value()) : "error: " + r.error().Text();
 }
 
 std::vector<std::string> Words(std::string_view m) {
@@ -56,7 +53,7 @@ std::string Join(const std::vector<std::string>& words, std::string_view sep) {
 TEST(Bip39WordListTest, IsTheStandardEnglishList) {
   const std::string_view text = data::Bip39EnglishText();
   const auto digest = Sha256({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-  EXPECT_EQ(ToHex(digest), "2f5eed53a4727b4bf8880d8f3f199efc90e58503646d9ff8eff3a2ed3b24dbda");
+  EXPECT_EQ(HexEncode(digest), "2f5eed53a4727b4bf8880d8f3f199efc90e58503646d9ff8eff3a2ed3b24dbda");
   EXPECT_EQ(WordIndex("abandon"), 0);
   EXPECT_EQ(WordIndex("zoo"), 2047);
   EXPECT_EQ(WordIndex("legal"), 1019);
@@ -100,7 +97,7 @@ TEST(Bip39DecodeTest, EveryWhiteSpaceCharacterSeparatesWords) {
                         "\u00a0", "\u1680", "\u2000", "\u2003", "\u200a",      "\u2028",
                         "\u2029", "\u202f", "\u205f", "\u3000", " \t\u3000\n "};
   for (const char* sep : seps) {
-    SCOPED_TRACE(ToHex({reinterpret_cast<const std::uint8_t*>(sep), std::strlen(sep)}));
+    SCOPED_TRACE(HexEncode({reinterpret_cast<const std::uint8_t*>(sep), std::strlen(sep)}));
     EXPECT_EQ(Decoded(Join(words, sep)), kEntropy24);
     EXPECT_EQ(Decoded(std::string(sep) + std::string(kMnemonic24) + sep), kEntropy24);
   }

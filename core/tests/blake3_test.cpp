@@ -49,7 +49,7 @@ TEST(Blake3Test, MatchesB3sum) {
     SCOPED_TRACE(c.length);
     std::vector<std::uint8_t> input(c.length);
     for (std::size_t i = 0; i < c.length; ++i) input[i] = static_cast<std::uint8_t>(i % 251);
-    EXPECT_EQ(testing::ToHex(Blake3(input)), c.digest);
+    EXPECT_EQ(HexEncode(Blake3(input)), c.digest);
   }
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/testdata.h"
 #include "derr/err.h"
-#include "testdata.h"
 #include "types/types.h"
 
 namespace kestrune::types {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "testdata.h"
+#include "common/testing/testdata.h"
 #include "types/types.h"
 
 namespace kestrune::types {

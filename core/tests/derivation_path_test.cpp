@@ -7,18 +7,16 @@
 #include <algorithm>
 #include <string>
 
+#include "common/testing/testdata.h"
 #include "crypto/base58.h"
 #include "keys_test_util.h"
-#include "testdata.h"
 
 namespace kestrune::manager {
 namespace {
 
-using kestrune::testing::Hex;
 using kestrune::testing::Hex32;
 using kestrune::testing::ReadTestJson;
 using kestrune::testing::ScalarFromHex;
-using kestrune::testing::Unhex;
 
 constexpr std::string_view kPathMsg = "派生路径错误，请检测恢复文件是否正确";
 
@@ -57,7 +55,7 @@ CurvePoint Multiple(Curve curve, unsigned long k, bool negate = false) {
 
 // The point of a SEC1 compressed secp256k1 public key.
 CurvePoint Decompress(std::string_view hex) {
-  const auto b = Unhex(hex);
+  const auto b = HexDecode(hex).value();
   const Scalar& p = FieldPrime(Curve::Secp256k1);
   const Scalar x = ScalarFromBytes(std::span(b).subspan(1, 32));
   const Scalar rhs = (x * x * x + 7) % p, e = (p + 1) / 4;
@@ -68,7 +66,7 @@ CurvePoint Decompress(std::string_view hex) {
 }
 
 std::string Compressed(const ExtendedKey& k) {
-  return (k.xy[63] & 1 ? "03" : "02") + Hex(std::span(k.xy).first<32>());
+  return (k.xy[63] & 1 ? "03" : "02") + HexEncode(std::span(k.xy).first<32>());
 }
 
 ChainCode ChainCodeOf(std::string_view hex) { return Bytes32(ScalarFromHex(hex)); }
@@ -95,7 +93,7 @@ TEST(ParsePathTest, ChainIdCorpus) {
     const auto& want = c["expected"];
     if (want["valid"].get<bool>()) {
       ASSERT_TRUE(r);
-      EXPECT_EQ(Hex(r.value().chainCode), want["chain_code_hex"].get<std::string>());
+      EXPECT_EQ(HexEncode(r.value().chainCode), want["chain_code_hex"].get<std::string>());
     } else {
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error().FirstErr()->Msg, want["msg"].get<std::string>());
@@ -203,7 +201,7 @@ TEST(ChildStepTest, ReproducesBip32PublicDerivation) {
         childStep(newExtendedKey(Decompress(c.parent), ChainCodeOf(c.chainCode)), c.index);
     ASSERT_TRUE(step);
     EXPECT_EQ(Compressed(step.value().child), c.child);
-    EXPECT_EQ(Hex(step.value().child.chainCode), c.childChainCode);
+    EXPECT_EQ(HexEncode(step.value().child.chainCode), c.childChainCode);
     EXPECT_EQ(step.value().child.depth, 1);
   }
 }

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/testing/testdata.h"
 #include "derr/err.h"
-#include "testdata.h"
 
 namespace kestrune::derr {
 namespace {

@@ -1,13 +1,14 @@
 // The recovery fixtures, record by record: each address secret from the
-// group keys and the path, then each key text from the formatter of the
-// record's chain tag, so a fault shows at the step where it starts.
+// group keys and the path, then each key text as the recovery makes it for
+// that one record (chain dispatch and formatter), so a fault shows at the
+// step where it starts.
 #include <gtest/gtest.h>
 
+#include "common/testing/testdata.h"
 #include "keys_test_util.h"
 #include "manager/chainid.h"
 #include "manager/derivation_path.h"
-#include "manager/sk.h"
-#include "testdata.h"
+#include "manager/manager.h"
 
 namespace kestrune::manager {
 namespace {
@@ -18,11 +19,6 @@ using kestrune::testing::ReadTestFile;
 using kestrune::testing::ReadTestJson;
 using kestrune::testing::ScalarFromHex;
 
-struct GroupKey {
-  Scalar secret;
-  CurvePoint pk;
-};
-
 GroupKey GroupOf(const nlohmann::json& j, Curve curve) {
   const auto pk = NewECPoint(curve, ScalarFromHex(j["groupPublicKey"]["x"].get<std::string>()),
                              ScalarFromHex(j["groupPublicKey"]["y"].get<std::string>()));
@@ -30,21 +26,11 @@ GroupKey GroupOf(const nlohmann::json& j, Curve curve) {
   return {ScalarFromHex(j["groupSecret"].get<std::string>()), *pk};
 }
 
-Result<SecureString> KeyText(std::string_view chain, std::span<const std::uint8_t> key,
-                             std::string_view address) {
-  if (ChainID.IsSolana(chain)) return bytesToSolPrivateKey(key, address);
-  if (ChainID.IsEvm(chain)) return bytesToEvmPrivateKey(key, address);
-  if (ChainID.IsTron(chain)) return bytesToTronPrivateKey(key, address);
-  if (chain == "btc--1") return bytesToBtcPrivateKey(key, address, kBtcMainNet);
-  if (chain == "btc--3") return bytesToBtcPrivateKey(key, address, kBtcTestNet3);
-  return derr::ErrUnsupportedChainID(chain);
-}
-
 TEST(KeysFixtureTest, EveryRecordsAddressSecretAndKeyText) {
   for (const std::string name : {"public-1", "public-2", "public-3"}) {
     const auto inter = ReadTestJson("fixtures/" + name + "/intermediate.json");
-    const GroupKey secp = GroupOf(inter["secp256k1"], Curve::Secp256k1);
-    const GroupKey ed = GroupOf(inter["edwards25519"], Curve::Edwards25519);
+    const GroupKeys keys{GroupOf(inter["secp256k1"], Curve::Secp256k1),
+                         GroupOf(inter["edwards25519"], Curve::Edwards25519)};
     const auto& records = inter["addressSecrets"];
     // Header, one row per record (Wallet, Chain, Address, Sk), tip line.
     const auto rows = ReadCsv(ReadTestFile("fixtures/" + name + "/expected-recovered.csv"));
@@ -55,14 +41,18 @@ TEST(KeysFixtureTest, EveryRecordsAddressSecretAndKeyText) {
       const auto& row = rows[i + 1];
       ASSERT_EQ(row.size(), 4u);
       ASSERT_EQ(row[1], chain);
-      const GroupKey& group = ChainID.IsSolana(chain) ? ed : secp;
-      const auto secret =
-          updateXiByDerivationPath(group.secret, group.pk, records[i]["path"].get<std::string>());
+      const std::string path = records[i]["path"].get<std::string>();
+      const GroupKey& group = ChainID.IsSolana(chain) ? keys.eddsa : keys.ecdsa;
+      const auto secret = updateXiByDerivationPath(group.secret, group.publicKey, path);
       ASSERT_TRUE(secret);
       EXPECT_EQ(Hex32(secret.value()), records[i]["addressSecret"].get<std::string>());
-      const auto sk = KeyText(chain, BigIntTo32Bytes(secret.value()), row[2]);
-      ASSERT_TRUE(sk) << sk.error().Text();
-      EXPECT_EQ(std::string(sk.value().begin(), sk.value().end()), row[3]);
+      types::AddressList record(1);
+      record[0].Chain = chain;
+      record[0].Address = row[2];
+      record[0].Path = path;
+      const Status done = recoverRecords(keys, record);
+      ASSERT_TRUE(done) << done.error().Text();
+      EXPECT_EQ(std::string(record[0].Sk.begin(), record[0].Sk.end()), row[3]);
     }
   }
 }

@@ -1,39 +1,23 @@
-// Small helpers shared by the derivation and key tests: hex texts and a
+// Small helpers shared by the core's tests: scalars as hex texts and a
 // minimal reader of quoted CSV (labels in the fixtures hold commas, quotes
-// and line breaks).
+// and line breaks). Bytes as hex texts: common/hex.h.
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/hex.h"
 #include "manager/big.h"
 
 namespace kestrune::testing {
 
-inline std::string Hex(std::span<const std::uint8_t> b) {
-  static constexpr char k[] = "0123456789abcdef";
-  std::string s;
-  for (auto c : b) {
-    s.push_back(k[c >> 4]);
-    s.push_back(k[c & 15]);
-  }
-  return s;
-}
-
-inline std::vector<std::uint8_t> Unhex(std::string_view h) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < h.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
-  }
-  return out;
-}
-
 // The 32-byte form of a scalar as 64 hex digits.
-inline std::string Hex32(const manager::Scalar& v) { return Hex(manager::BigIntTo32Bytes(v)); }
+inline std::string Hex32(const manager::Scalar& v) {
+  return HexEncode(manager::BigIntTo32Bytes(v));
+}
 
+// A scalar from hexadecimal digits.
 inline manager::Scalar ScalarFromHex(std::string_view h) {
   return manager::Scalar(std::string(h), 16);
 }

@@ -12,12 +12,7 @@
 namespace kestrune::manager {
 namespace {
 
-using testing::FromHex;
-using testing::Hex;
-using testing::LogMsgOf;
-using testing::MsgOf;
-using testing::Pow2;
-using testing::ToHex;
+using namespace kestrune::testing;  // the shares tests' helpers
 
 TEST(PidTest, SwapHalvesPutsTheLongerBackHalfFirst) {
   struct Case {
@@ -61,7 +56,8 @@ TEST(PidTest, StrictKeyTestsRunInOrder) {
   padded[32] = 1;
   EXPECT_EQ(strictEcdsaPublicKey(padded).error().Text(),
             "invalid private key, length is not 32 bytes");
-  const auto n = FromHex("fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141");
+  const auto n =
+      HexDecode("fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141").value();
   EXPECT_EQ(strictEcdsaPublicKey(n).error().Text(), "invalid private key, >=N");
   EXPECT_EQ(strictEcdsaPublicKey(std::vector<std::uint8_t>(32, 0)).error().Text(),
             "invalid private key, zero or negative");
@@ -77,19 +73,19 @@ TEST(PidTest, KnownIdentifiersAtTheEndsOfTheRange) {
   const Case cases[] = {
       {1, "4947adf1f318b37b8901b4c314a1b899873b9c10348a5f31e94e2a8914a0be75"},
       {SecpOrder() - 1, "4f565784249fcf55d48f896fd063032cf4893b6b78af4725af4dc9262b5ffaca"},
-      {Hex("7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f"),
+      {ScalarFromHex("7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f"),
        "eb0989bb3cfa493c60a97e0dc4027be5e0aa3f0b7152366b7e67a0e5fc2929df"},
   };
   for (const Case& c : cases) {
     const auto r = genNewPartyIdKey(c.xi);
     ASSERT_TRUE(r.ok()) << LogMsgOf(r);
-    EXPECT_EQ(r.value(), Hex(c.id));
+    EXPECT_EQ(r.value(), ScalarFromHex(c.id));
   }
 }
 
 TEST(PidTest, IdentifierIsTheFirstAcceptableDigestUnreduced) {
   // An ordinary message: its first digest is taken whole, even above l.
-  const auto msg = FromHex("00112233445566778899aabbccddeeff0011223344556677");
+  const auto msg = HexDecode("00112233445566778899aabbccddeeff0011223344556677").value();
   const auto d = crypto::Blake3(msg);
   const Scalar v = ScalarFromBytes(d);
   ASSERT_GT(v, EdOrder());  // the case this test is about

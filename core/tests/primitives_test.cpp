@@ -11,21 +11,18 @@
 namespace kestrune::crypto {
 namespace {
 
-using testing::Hex;
-using testing::Unhex;
-
 Bytes Str(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
 TEST(HashTest, KnownAnswers) {
-  EXPECT_EQ(Hex(Keccak256(Str(""))),
+  EXPECT_EQ(HexEncode(Keccak256(Str(""))),
             "c5d2460186f7233c927e7db2dcc703c0e500b653ca82273b7bfad8045d85a470");
-  EXPECT_EQ(Hex(Ripemd160(Str("abc"))), "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc");
-  EXPECT_EQ(Hex(Sha256(Str("abc"))),
+  EXPECT_EQ(HexEncode(Ripemd160(Str("abc"))), "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc");
+  EXPECT_EQ(HexEncode(Sha256(Str("abc"))),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   // RFC 4231 test case 2.
-  EXPECT_EQ(Hex(HmacSha512(Str("Jefe"), Str("what do ya want for nothing?"))),
+  EXPECT_EQ(HexEncode(HmacSha512(Str("Jefe"), Str("what do ya want for nothing?"))),
             "164b7a7bfcf819e2e395fbe73b56e0a387bd64222e831fd610270cd7ea250554"
             "9758bf75c05a994a6d034f65f8f0e6fdcaeab1a34d4a6b4b636e070a38bce737");
 }
@@ -36,7 +33,7 @@ TEST(Secp256k1Test, BaseMulAndAdd) {
   two[31] = 2;
   const auto g = secp256k1::BaseMul(one);
   ASSERT_TRUE(g);
-  EXPECT_EQ(Hex(*g).substr(0, 64),
+  EXPECT_EQ(HexEncode(*g).substr(0, 64),
             "79be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798");
   const auto g2 = secp256k1::BaseMul(two);
   ASSERT_TRUE(g2);
@@ -44,7 +41,8 @@ TEST(Secp256k1Test, BaseMulAndAdd) {
   EXPECT_FALSE(secp256k1::BaseMul(zero));
   // G + (-G) is the point at infinity.
   auto neg = *g;
-  const auto p = Unhex("fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc2f");
+  const auto p =
+      HexDecode("fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc2f").value();
   // y' = p - y
   int borrow = 0;
   for (int i = 31; i >= 0; --i) {
@@ -56,10 +54,11 @@ TEST(Secp256k1Test, BaseMulAndAdd) {
 }
 
 TEST(Ed25519Test, SeedPublicKeyMatchesRfc8032) {
-  const auto seed = Unhex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
+  const auto seed =
+      HexDecode("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60").value();
   std::array<std::uint8_t, 32> s;
   std::copy(seed.begin(), seed.end(), s.begin());
-  EXPECT_EQ(Hex(ed25519::SeedPublicKey(s)),
+  EXPECT_EQ(HexEncode(ed25519::SeedPublicKey(s)),
             "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
 }
 

@@ -11,9 +11,9 @@
 namespace kestrune::manager {
 namespace {
 
-using testing::Hex;
 using testing::LogMsgOf;
 using testing::MsgOf;
+using testing::ScalarFromHex;
 
 Scalar Mod(const Scalar& v, const Scalar& m) {
   Scalar r;
@@ -38,9 +38,9 @@ std::vector<Xi> SharesOf(const std::vector<Scalar>& coeffs, const std::vector<Sc
 
 // Large identifiers, like real party identifiers (full 256-bit values).
 const std::vector<Scalar> kBigIds = {
-    Hex("ab4f0977fea2fe2eee4ef034dac9d2b17887ac470fbae431cc055e294e76278f"),
-    Hex("776cdf127481863894798b7130b38f2db56b38798e03255c221b46e8f5f9c312"),
-    Hex("afe5484dbfb938ea280c4c027d80a03d42920ae95be98d6b7950cf270cf47c41")};
+    ScalarFromHex("ab4f0977fea2fe2eee4ef034dac9d2b17887ac470fbae431cc055e294e76278f"),
+    ScalarFromHex("776cdf127481863894798b7130b38f2db56b38798e03255c221b46e8f5f9c312"),
+    ScalarFromHex("afe5484dbfb938ea280c4c027d80a03d42920ae95be98d6b7950cf270cf47c41")};
 
 TEST(ReConstructTest, ValueAtZeroOfLinesAndParabolas) {
   for (const Curve curve : {Curve::Secp256k1, Curve::Edwards25519}) {
@@ -55,9 +55,11 @@ TEST(ReConstructTest, ValueAtZeroOfLinesAndParabolas) {
         {"line, ids out of order", {7, 3}, {5, 2, 9}},
         {"constant", {42}, {1, 2, 3}},
         {"line, top secret", {n - 1, n - 2}, {1, 2, 3}},
-        {"line, big ids", {Hex("1234567890abcdef"), Hex("fedcba0987654321")}, kBigIds},
+        {"line, big ids",
+         {ScalarFromHex("1234567890abcdef"), ScalarFromHex("fedcba0987654321")},
+         kBigIds},
         {"parabola, small ids", {11, 5, 2}, {1, 2, 3}},
-        {"parabola, big ids", {n - 5, Hex("deadbeef"), n - 1}, kBigIds},
+        {"parabola, big ids", {n - 5, ScalarFromHex("deadbeef"), n - 1}, kBigIds},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (curve == Curve::Secp256k1 ? " secp256k1" : " ed25519"));

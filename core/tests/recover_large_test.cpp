@@ -9,17 +9,17 @@
 #include <string>
 #include <string_view>
 
+#include "common/testing/testdata.h"
 #include "derr/envelope.h"
 #include "kestrune_core.h"
 #include "manager/manager.h"
-#include "testdata.h"
 #include "types/types.h"
 
 namespace kestrune {
 namespace {
 
 using testing::ReadTestFile;
-using testing::SplitShares;
+using testing::ReadTestShares;
 
 // More than one batch of Recover's (1024 records).
 constexpr int kCopies = 27;  // of the fixture's 40 records
@@ -31,8 +31,7 @@ struct FreeDeleter {
 class RecoverLargeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shares_ = SplitShares(ReadTestFile("fixtures/public-1/shares.txt"));
-    ASSERT_EQ(shares_.size(), 3u);
+    shares_ = ReadTestShares("fixtures/public-1/shares.txt");
     const std::string wallet = ReadTestFile("fixtures/public-1/wallet.csv");
     header_ = wallet.substr(0, wallet.find('\n') + 1);
     body_ = wallet.substr(header_.size());
@@ -62,7 +61,7 @@ class RecoverLargeTest : public ::testing::Test {
     return out;
   }
 
-  std::vector<std::string> shares_;
+  std::array<SecureString, 3> shares_;
   std::string header_, body_;
 };
 

@@ -9,23 +9,22 @@
 #include <set>
 #include <string>
 
+#include "common/testing/testdata.h"
 #include "kestrune_core.h"
-#include "testdata.h"
 
 namespace kestrune {
 namespace {
 
 using testing::ReadTestFile;
 using testing::ReadTestJson;
-using testing::SplitShares;
+using testing::ReadTestShares;
 
 struct FreeDeleter {
   void operator()(char* p) const { std::free(p); }
 };
 
 std::string CallRecover(const std::string& dir) {
-  const auto shares = SplitShares(ReadTestFile(dir + "/shares.txt"));
-  EXPECT_EQ(shares.size(), 3u);
+  const auto shares = ReadTestShares(dir + "/shares.txt");
   const std::string csv = ReadTestFile(dir + "/wallet.csv");
   std::unique_ptr<char, FreeDeleter> env(
       Recover(shares[0].c_str(), shares[1].c_str(), shares[2].c_str(), csv.c_str()));

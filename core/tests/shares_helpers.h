@@ -4,37 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "manager/big.h"
 #include "derr/result.h"
+#include "keys_test_util.h"
+#include "manager/big.h"
 
 namespace kestrune::testing {
-
-inline std::string ToHex(std::span<const std::uint8_t> b) {
-  static constexpr char k[] = "0123456789abcdef";
-  std::string s;
-  for (const auto c : b) {
-    s.push_back(k[c >> 4]);
-    s.push_back(k[c & 15]);
-  }
-  return s;
-}
-
-inline std::vector<std::uint8_t> FromHex(std::string_view h) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < h.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
-  }
-  return out;
-}
-
-// A scalar from hexadecimal digits.
-inline manager::Scalar Hex(std::string_view h) { return manager::Scalar(std::string(h), 16); }
 
 inline manager::Scalar Pow2(unsigned long e) {
   manager::Scalar v;

@@ -8,44 +8,33 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/testdata.h"
+#include "manager/manager.h"
 #include "manager/re_construct.h"
 #include "manager/xi.h"
 #include "shares_helpers.h"
-#include "testdata.h"
 
 namespace kestrune::manager {
 namespace {
 
-using testing::Hex;
 using testing::LogMsgOf;
 using testing::MsgOf;
+using testing::ScalarFromHex;
 
-struct GroupKeys {
-  Scalar secp_secret, ed_secret;
-  CurvePoint secp_key, ed_key;
-};
-
-// The steps in their calling order; the first failure ends the road.
+// The core's group-key step (shares, both combinations and public keys, in
+// its calling order; the first failure ends it) over mnemonic texts.
 Result<GroupKeys> Combine(const std::vector<std::string>& mnemonics) {
   const std::vector<std::string_view> views(mnemonics.begin(), mnemonics.end());
-  const auto xis = mnemonicsToXis(views);
-  if (!xis) return xis.error();
-  const auto secp = reConstruct(xis.value(), Curve::Secp256k1);
-  if (!secp) return secp.error();
-  const auto secp_key = xiToEcdsaPkEcPoint(secp.value());
-  if (!secp_key) return secp_key.error();
-  const auto ed = reConstruct(genEddXis(xis.value()), Curve::Edwards25519);
-  if (!ed) return ed.error();
-  const auto ed_key = xiToEddsaPkEcPoint(ed.value());
-  if (!ed_key) return ed_key.error();
-  return GroupKeys{secp.value(), ed.value(), secp_key.value(), ed_key.value()};
+  return groupKeys(views);
 }
 
+// The three mnemonics of a fixture folder, as plain texts to rearrange.
 std::vector<std::string> Shares(const std::string& folder) {
-  return testing::SplitShares(testing::ReadTestFile("fixtures/" + folder + "/shares.txt"));
+  const auto lines = testing::ReadTestShares("fixtures/" + folder + "/shares.txt");
+  return {lines.begin(), lines.end()};
 }
 
-Scalar J(const nlohmann::json& v) { return Hex(v.get<std::string>()); }
+Scalar J(const nlohmann::json& v) { return ScalarFromHex(v.get<std::string>()); }
 
 class PublicWalletTest : public ::testing::TestWithParam<const char*> {};
 
@@ -71,12 +60,12 @@ TEST_P(PublicWalletTest, IntermediateValuesMatch) {
   const auto keys = Combine(mnemonics);
   ASSERT_TRUE(keys.ok()) << LogMsgOf(keys);
   const auto& k = keys.value();
-  EXPECT_EQ(k.secp_secret, J(want["secp256k1"]["groupSecret"]));
-  EXPECT_EQ(k.secp_key.x, J(want["secp256k1"]["groupPublicKey"]["x"]));
-  EXPECT_EQ(k.secp_key.y, J(want["secp256k1"]["groupPublicKey"]["y"]));
-  EXPECT_EQ(k.ed_secret, J(want["edwards25519"]["groupSecret"]));
-  EXPECT_EQ(k.ed_key.x, J(want["edwards25519"]["groupPublicKey"]["x"]));
-  EXPECT_EQ(k.ed_key.y, J(want["edwards25519"]["groupPublicKey"]["y"]));
+  EXPECT_EQ(k.ecdsa.secret, J(want["secp256k1"]["groupSecret"]));
+  EXPECT_EQ(k.ecdsa.publicKey.x, J(want["secp256k1"]["groupPublicKey"]["x"]));
+  EXPECT_EQ(k.ecdsa.publicKey.y, J(want["secp256k1"]["groupPublicKey"]["y"]));
+  EXPECT_EQ(k.eddsa.secret, J(want["edwards25519"]["groupSecret"]));
+  EXPECT_EQ(k.eddsa.publicKey.x, J(want["edwards25519"]["groupPublicKey"]["x"]));
+  EXPECT_EQ(k.eddsa.publicKey.y, J(want["edwards25519"]["groupPublicKey"]["y"]));
 }
 
 TEST_P(PublicWalletTest, AnyOrderOfMnemonicsGivesTheSameKeys) {
@@ -87,12 +76,12 @@ TEST_P(PublicWalletTest, AnyOrderOfMnemonicsGivesTheSameKeys) {
   do {
     const auto r = Combine(mnemonics);
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.value().secp_secret, first.value().secp_secret);
-    EXPECT_EQ(r.value().ed_secret, first.value().ed_secret);
-    EXPECT_EQ(r.value().secp_key.x, first.value().secp_key.x);
-    EXPECT_EQ(r.value().secp_key.y, first.value().secp_key.y);
-    EXPECT_EQ(r.value().ed_key.x, first.value().ed_key.x);
-    EXPECT_EQ(r.value().ed_key.y, first.value().ed_key.y);
+    EXPECT_EQ(r.value().ecdsa.secret, first.value().ecdsa.secret);
+    EXPECT_EQ(r.value().eddsa.secret, first.value().eddsa.secret);
+    EXPECT_EQ(r.value().ecdsa.publicKey.x, first.value().ecdsa.publicKey.x);
+    EXPECT_EQ(r.value().ecdsa.publicKey.y, first.value().ecdsa.publicKey.y);
+    EXPECT_EQ(r.value().eddsa.publicKey.x, first.value().eddsa.publicKey.x);
+    EXPECT_EQ(r.value().eddsa.publicKey.y, first.value().eddsa.publicKey.y);
   } while (std::next_permutation(mnemonics.begin(), mnemonics.end()));
 }
 
@@ -124,14 +113,14 @@ TEST(SharesTest, MixedLengthsCombine) {
   // over general BIP39, hash and curve libraries.
   const auto keys = Combine(Shares("negative/ok-mixed-lengths"));
   ASSERT_TRUE(keys.ok()) << LogMsgOf(keys);
-  EXPECT_EQ(keys.value().secp_secret,
-            Hex("95070fef5804b4bcc5c86b6e5069c362a98f18390a118b7c5b52aab1a73d930e"));
-  EXPECT_EQ(keys.value().secp_key.x,
-            Hex("746c61cb772e09dcdb90de604094ab9316f1627c1fef0a4278d51384780c5737"));
-  EXPECT_EQ(keys.value().ed_secret,
-            Hex("04399223bd2aafe637f15bd23de6caab9baf885c6f11d7fbe4e9a79c26516dfb"));
-  EXPECT_EQ(keys.value().ed_key.x,
-            Hex("4fd5c42584bac7f85b22b76b9ecc0a4f95a847ce12cdea71d19de8a8623d1870"));
+  EXPECT_EQ(keys.value().ecdsa.secret,
+            ScalarFromHex("95070fef5804b4bcc5c86b6e5069c362a98f18390a118b7c5b52aab1a73d930e"));
+  EXPECT_EQ(keys.value().ecdsa.publicKey.x,
+            ScalarFromHex("746c61cb772e09dcdb90de604094ab9316f1627c1fef0a4278d51384780c5737"));
+  EXPECT_EQ(keys.value().eddsa.secret,
+            ScalarFromHex("04399223bd2aafe637f15bd23de6caab9baf885c6f11d7fbe4e9a79c26516dfb"));
+  EXPECT_EQ(keys.value().eddsa.publicKey.x,
+            ScalarFromHex("4fd5c42584bac7f85b22b76b9ecc0a4f95a847ce12cdea71d19de8a8623d1870"));
 }
 
 TEST(SharesTest, WhiteSpaceVariantsGiveTheSameShares) {
@@ -153,7 +142,7 @@ TEST(SharesTest, WhiteSpaceVariantsGiveTheSameShares) {
 
 TEST(SharesTest, ZeroGroupSecretsFailAtTheirPublicKeyStep) {
   // Shares of lines through the origin: the combined secret is 0.
-  const std::vector<Scalar> ids = {Hex("0b"), Hex("16"), Hex("21")};
+  const std::vector<Scalar> ids = {ScalarFromHex("0b"), ScalarFromHex("16"), ScalarFromHex("21")};
   struct Case {
     Curve curve;
     std::string log;

@@ -16,9 +16,6 @@
 namespace kestrune::manager {
 namespace {
 
-using kestrune::testing::Hex;
-using kestrune::testing::Unhex;
-
 using Formatter =
     std::function<Result<SecureString>(std::span<const std::uint8_t>, std::string_view)>;
 
@@ -65,7 +62,7 @@ TEST(Eip55Test, PublishedExamples) {
         "0xD1220A0cf47c7B9Be7A2E6BA89F429762e7b9aDb"}) {
     std::string lower = address.substr(2);
     std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-    const auto account = Unhex(lower);
+    const auto account = HexDecode(lower).value();
     EXPECT_EQ(eip55Address(std::span<const std::uint8_t, 20>(account.data(), 20)), address);
   }
 }
@@ -110,13 +107,14 @@ TEST(KeyFormatterTest, SolanaMatchesRfc8032PublicKeys) {
        "fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025"},
   };
   for (const auto& [seed, pub] : kCases) {
-    auto h = crypto::Sha512(Unhex(seed));
+    auto h = crypto::Sha512(HexDecode(seed).value());
     h[0] &= 248;
     h[31] = static_cast<std::uint8_t>((h[31] & 127) | 64);
     std::reverse(h.begin(), h.begin() + 32);  // little-endian to big-endian
     const auto key = Key(ScalarFromBytes(std::span(h).first(32)) % EdOrder());
     std::string sk;
-    EXPECT_EQ(Outcome(kSol, key, Str(crypto::Base58Encode(Unhex(pub))), &sk), "") << pub;
+    EXPECT_EQ(Outcome(kSol, key, Str(crypto::Base58Encode(HexDecode(pub).value())), &sk), "")
+        << pub;
     EXPECT_EQ(sk, Str(crypto::Base58Encode(key)));
   }
 }
@@ -155,7 +153,7 @@ TEST(KeyFormatterTest, SameKeyBytesAcrossChains) {
   EXPECT_EQ(Outcome(kBtcMain, key, getBtcP2WPKHAddress(*pub, kBtcMainNet).value(), &main), "");
   EXPECT_EQ(Outcome(kBtcTest, key, getBtcP2WPKHAddress(*pub, kBtcTestNet3).value(), &test), "");
   // Hex keys keep their leading zero digits; WIF differs in the version byte.
-  EXPECT_EQ(evm, Hex(key));
+  EXPECT_EQ(evm, HexEncode(key));
   EXPECT_EQ(evm.substr(0, 4), "0000");
   EXPECT_EQ(tron, evm);
   EXPECT_EQ(main.size(), 52u);
@@ -185,7 +183,7 @@ TEST(KeyFormatterTest, SecpKeyCheckFailsWithoutDetail) {
                                                         {}};
   for (const Formatter* f : {&kEvm, &kTron, &kBtcMain, &kBtcTest}) {
     for (const auto& key : kKeys) {
-      EXPECT_EQ(Outcome(*f, key, "x"), "new ecdsa key error") << Hex(key);
+      EXPECT_EQ(Outcome(*f, key, "x"), "new ecdsa key error") << HexEncode(key);
     }
   }
   EXPECT_EQ(Outcome(kEvm, Key(n - 1), "x"), "address not match");
@@ -226,10 +224,10 @@ TEST(BtcAddressTest, P2wpkhProgramMustHave20Bytes) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().Text(), "witness program must be 20 bytes for p2wpkh");
   }
-  EXPECT_EQ(
-      p2wpkhAddressFromProgram(Unhex("751e76e8199196d454941c45d1b3a323f1433bd6"), kBtcTestNet3)
-          .value(),
-      "tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx");
+  EXPECT_EQ(p2wpkhAddressFromProgram(HexDecode("751e76e8199196d454941c45d1b3a323f1433bd6").value(),
+                                     kBtcTestNet3)
+                .value(),
+            "tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx");
 }
 
 TEST(AddressEqualTest, LengthThenEveryByte) {

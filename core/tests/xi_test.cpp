@@ -12,11 +12,7 @@
 namespace kestrune::manager {
 namespace {
 
-using testing::Hex;
-using testing::LogMsgOf;
-using testing::MsgOf;
-using testing::Pow2;
-using testing::ToHex;
+using namespace kestrune::testing;  // the shares tests' helpers
 
 // Expected values computed with an independent implementation over general
 // BIP39, hash and curve libraries.
@@ -70,15 +66,15 @@ TEST(XiTest, MnemonicGivesShareIdentifierAndEd25519Share) {
     SCOPED_TRACE(c.name);
     const auto r = mnemonicToXi(c.mnemonic);
     ASSERT_TRUE(r.ok()) << LogMsgOf(r);
-    EXPECT_EQ(r.value().xi, Hex(c.xi));
-    EXPECT_EQ(r.value().shareId, Hex(c.share_id));
+    EXPECT_EQ(r.value().xi, ScalarFromHex(c.xi));
+    EXPECT_EQ(r.value().shareId, ScalarFromHex(c.share_id));
     records.push_back(r.value());
   }
   const auto edd = genEddXis(records);
   ASSERT_EQ(edd.size(), records.size());
   for (std::size_t i = 0; i < edd.size(); ++i) {
     SCOPED_TRACE(kParties[i].name);
-    EXPECT_EQ(edd[i].xi, Hex(kParties[i].edd_xi));
+    EXPECT_EQ(edd[i].xi, ScalarFromHex(kParties[i].edd_xi));
     EXPECT_EQ(edd[i].shareId, records[i].shareId);
   }
 }
@@ -89,11 +85,11 @@ TEST(XiTest, ShortAndZeroLedValuesKeepTheirZeroBytesIn32ByteForm) {
   const auto twelve = mnemonicToXi(kParties[4].mnemonic);
   ASSERT_TRUE(twelve.ok());
   EXPECT_LE(mpz_sizeinbase(twelve.value().xi.get_mpz_t(), 2), 128u);
-  EXPECT_EQ(ToHex(BigIntTo32Bytes(twelve.value().xi)),
+  EXPECT_EQ(HexEncode(BigIntTo32Bytes(twelve.value().xi)),
             "00000000000000000000000000000000000102030405060708090a0b0c0d0e0f");
   const auto lead = mnemonicToXi(kParties[0].mnemonic);
   ASSERT_TRUE(lead.ok());
-  EXPECT_EQ(ToHex(BigIntTo32Bytes(lead.value().xi)), kParties[0].xi);
+  EXPECT_EQ(HexEncode(BigIntTo32Bytes(lead.value().xi)), kParties[0].xi);
 }
 
 TEST(XiTest, MnemonicFailures) {
@@ -155,16 +151,17 @@ TEST(XiTest, ListStopsAtTheFirstBadMnemonic) {
   const auto ok = mnemonicsToXis(three);
   ASSERT_TRUE(ok.ok());
   ASSERT_EQ(ok.value().size(), 3u);
-  EXPECT_EQ(ok.value()[0].xi, Hex(kParties[0].xi));
-  EXPECT_EQ(ok.value()[1].xi, Hex(kParties[3].xi));
+  EXPECT_EQ(ok.value()[0].xi, ScalarFromHex(kParties[0].xi));
+  EXPECT_EQ(ok.value()[1].xi, ScalarFromHex(kParties[3].xi));
   // The same mnemonic twice gives two equal records; no duplicate test here.
   EXPECT_EQ(ok.value()[2].xi, ok.value()[0].xi);
   EXPECT_EQ(ok.value()[2].shareId, ok.value()[0].shareId);
 }
 
 TEST(XiTest, Ed25519ConversionKeepsOrderAndIsRepeatable) {
-  const std::vector<Xi> in = {
-      {Hex("05"), Hex("0a")}, {Hex("01"), Hex("0b")}, {Hex("05"), Hex("0c")}};
+  const std::vector<Xi> in = {{ScalarFromHex("05"), ScalarFromHex("0a")},
+                              {ScalarFromHex("01"), ScalarFromHex("0b")},
+                              {ScalarFromHex("05"), ScalarFromHex("0c")}};
   const auto once = genEddXis(in);
   const auto twice = genEddXis(in);
   ASSERT_EQ(once.size(), 3u);
@@ -176,7 +173,7 @@ TEST(XiTest, Ed25519ConversionKeepsOrderAndIsRepeatable) {
   EXPECT_EQ(once[0].xi, once[2].xi);
   EXPECT_NE(once[0].xi, once[1].xi);
   EXPECT_EQ(in[0].xi, 5);  // input left as it was
-  EXPECT_EQ(once[1].xi, Hex(kParties[1].edd_xi));
+  EXPECT_EQ(once[1].xi, ScalarFromHex(kParties[1].edd_xi));
 }
 
 const char* kGx = "79be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";
@@ -186,12 +183,12 @@ TEST(GroupKeyTest, Secp256k1PublicKeyAndFailures) {
   const auto g = xiToEcdsaPkEcPoint(1);
   ASSERT_TRUE(g.ok());
   EXPECT_EQ(g.value().curve, Curve::Secp256k1);
-  EXPECT_EQ(g.value().x, Hex(kGx));
-  EXPECT_EQ(g.value().y, Hex(kGy));
+  EXPECT_EQ(g.value().x, ScalarFromHex(kGx));
+  EXPECT_EQ(g.value().y, ScalarFromHex(kGy));
   const auto minus_g = xiToEcdsaPkEcPoint(SecpOrder() - 1);
   ASSERT_TRUE(minus_g.ok());
-  EXPECT_EQ(minus_g.value().x, Hex(kGx));
-  EXPECT_EQ(minus_g.value().y, FieldPrime(Curve::Secp256k1) - Hex(kGy));
+  EXPECT_EQ(minus_g.value().x, ScalarFromHex(kGx));
+  EXPECT_EQ(minus_g.value().y, FieldPrime(Curve::Secp256k1) - ScalarFromHex(kGy));
 
   const std::string p = "new ecdsa private key error:";
   const std::pair<Scalar, std::string> cases[] = {
@@ -236,7 +233,7 @@ TEST(GroupKeyTest, Edwards25519PublicKeyAndFailures) {
 }
 
 TEST(GroupKeyTest, Edwards25519KeyIsThePlainMultipleNotTheSeedKey) {
-  const Scalar s = Hex(kParties[0].edd_xi);
+  const Scalar s = ScalarFromHex(kParties[0].edd_xi);
   const auto point = xiToEddsaPkEcPoint(s);
   ASSERT_TRUE(point.ok());
   const auto seed = BigIntTo32Bytes(s);

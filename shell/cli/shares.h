@@ -10,10 +10,9 @@
 
 namespace kestrune::cli {
 
-// Splits `text` on line feeds only into three mnemonics, kept exactly (no
-// trimming; a carriage return stays part of its line). One final line feed
-// may end the text. Returns the three texts, or the error line to show when
-// the text does not hold exactly three lines.
+// Returns the three mnemonics of `text` as SplitShareLines (common/share_lines.h)
+// splits them, or
+// the error line to show when the text does not hold exactly three lines.
 std::variant<std::array<SecureString, 3>, std::string> SplitShares(std::string_view text);
 
 }  // namespace kestrune::cli

@@ -3,7 +3,6 @@
 #include "lib/commands.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "command_fixture.h"
 #include "fake_core.h"
 
 namespace kestrune::shell {
@@ -36,20 +36,8 @@ class ScriptedDialogs final : public FileDialogs {
   }
 };
 
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public testing::CommandFixture<ScriptedDialogs> {
  protected:
-  void SetUp() override {
-    FakeCore::Reset();
-    dir_ = fs::temp_directory_path() / ("kestrune-shell-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Calls a command the way the page-side wrapper does.
-  Answer Call(const std::string& name, const json& args = json::object()) {
-    const json message = {{"cmd", name}, {"args", args}};
-    return HandleCommandMessage(message.dump(), env_);
-  }
   // Returns the error text of a call that must fail.
   std::string ErrorOf(const std::string& name, const json& args = json::object()) {
     const Answer a = Call(name, args);
@@ -73,11 +61,6 @@ class CommandsTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-
-  fs::path dir_;
-  ScriptedDialogs dialogs_;
-  CoreBridge core_{FakeCore::Api()};
-  CommandEnv env_{core_, dialogs_};
 };
 
 const json kShards = {{"shard1", "w1 w2"}, {"shard2", "w3"}, {"shard3", "w4"}, {"keyFile", "csv"}};

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "testdata.h"
+#include "common/testing/testdata.h"
 
 namespace kestrune::shell {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/key_file.h"
-#include "testdata.h"
+#include "common/testing/testdata.h"
 
 namespace kestrune::shell {
 namespace {

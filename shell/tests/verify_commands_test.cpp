@@ -1,15 +1,14 @@
 // verify_backup, and the save that answers the saved file's details, through
 // the dispatcher as the page calls them, with the core and dialogs doubled.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "command_fixture.h"
 #include "common/key_file.h"
 #include "fake_core.h"
 #include "lib/commands.h"
@@ -17,7 +16,6 @@
 namespace kestrune::shell {
 namespace {
 
-namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using testing::FakeCore;
 
@@ -37,23 +35,7 @@ std::string Envelope(const std::string& data) {
   return json{{"data", data}, {"log_msg", ""}, {"msg", ""}, {"ok", true}}.dump();
 }
 
-class VerifyCommandsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FakeCore::Reset();
-    dir_ = fs::temp_directory_path() / ("kestrune-verify-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  Answer Call(const std::string& name, const json& args) {
-    return HandleCommandMessage(json{{"cmd", name}, {"args", args}}.dump(), env_);
-  }
-
-  fs::path dir_;
-  SaveTo dialogs_;
-  CoreBridge core_{FakeCore::Api()};
-  CommandEnv env_{core_, dialogs_};
-};
+using VerifyCommandsTest = testing::CommandFixture<SaveTo>;
 
 TEST_F(VerifyCommandsTest, VerifyAnswersTheCountsAndNoKey) {
   FakeCore::recover_answer = Envelope(kRecovered);
@@ -98,7 +80,7 @@ TEST_F(VerifyCommandsTest, VerifyFollowsTheRecoverRules) {
 }
 
 TEST_F(VerifyCommandsTest, SaveAnswersNullUnlessAskedForDetails) {
-  const fs::path path = dir_ / "恢复 结果.csv";
+  const auto path = dir_ / "恢复 结果.csv";
   dialogs_.path = path.string();
   struct Case {
     json extra;

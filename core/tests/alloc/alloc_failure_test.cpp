@@ -4,13 +4,14 @@
 // built without the sanitizers.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "../testdata.h"
+#include "common/testing/testdata.h"
 #include "derr/spare_buffer.h"
 #include "kestrune_core.h"
 
@@ -46,17 +47,17 @@ extern "C" void* realloc(void* p, std::size_t n) {
 namespace {
 
 using kestrune::testing::ReadTestFile;
-using kestrune::testing::SplitShares;
+using kestrune::testing::ReadTestShares;
 
 struct Input {
-  std::vector<std::string> shares;
+  std::array<kestrune::SecureString, 3> shares;
   std::string wallet, expected;
 };
 
 // A small wallet with records on both curves.
 Input SmallCase() {
   const std::string dir = "fixtures/negative/ok-path-literals/";
-  Input in{SplitShares(ReadTestFile(dir + "shares.txt")), ReadTestFile(dir + "wallet.csv"),
+  Input in{ReadTestShares(dir + "shares.txt"), ReadTestFile(dir + "wallet.csv"),
            ReadTestFile(dir + "expected-envelope.json")};
   while (!in.expected.empty() && in.expected.back() == '\n') in.expected.pop_back();
   return in;
@@ -89,7 +90,6 @@ bool IsOutOfMemoryAnswer(const std::string& answer) {
 
 TEST(AllocationFailureTest, EveryFailingAllocationGivesAnEnvelope) {
   const Input in = SmallCase();
-  ASSERT_EQ(in.shares.size(), 3u);
   long total = 0;
   ASSERT_EQ(RecoverFailingAt(in, -1, true, &total), in.expected);
   ASSERT_GT(total, 0);

@@ -1,11 +1,12 @@
-#include "cases.h"
-
-#include <string.h>
+#include "common/testing/hygiene_cases.h"
 
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <variant>
+
+#include "common/share_lines.h"
 
 namespace kestrune::hygiene {
 
@@ -21,18 +22,12 @@ Case ReadCase(const std::filesystem::path& dir) {
   const std::filesystem::path clean = dir.lexically_normal();
   c.name = (clean.has_filename() ? clean : clean.parent_path()).filename().string();
   std::string shares = ReadFile(dir / "shares.txt");
-  // Three lines, each ended by a line feed; nothing is trimmed.
-  std::size_t start = 0;
-  for (std::string& line : c.shares) {
-    const std::size_t end = shares.find('\n', start);
-    if (end == std::string::npos) {
-      WipeString(shares);
-      throw std::runtime_error(c.name + ": shares.txt does not hold three lines");
-    }
-    line = shares.substr(start, end - start);
-    start = end + 1;
-  }
+  auto split = SplitShareLines(shares);
   WipeString(shares);
+  if (std::holds_alternative<std::size_t>(split)) {
+    throw std::runtime_error(c.name + ": shares.txt does not hold three lines");
+  }
+  c.shares = std::get<std::array<SecureString, 3>>(std::move(split));
   c.wallet = ReadFile(dir / "wallet.csv");
   c.expected = ReadFile(dir / "expected-envelope.json");
   if (std::filesystem::exists(dir / "case.json")) {
@@ -85,10 +80,8 @@ std::string CheckEnvelope(const Case& c, const char* env) {
   return "";
 }
 
-void WipeString(std::string& s) { explicit_bzero(s.data(), s.capacity()); }
-
 void WipeCase(Case& c) {
-  for (std::string& s : c.shares) WipeString(s);
+  for (SecureString& s : c.shares) Wipe(s.data(), s.capacity());
   WipeString(c.wallet);
   WipeString(c.expected);
 }

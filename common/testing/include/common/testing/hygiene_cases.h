@@ -1,6 +1,6 @@
-// Fixture cases of the hygiene driver, read whole into memory before the
-// core runs, so that the checks can tell the driver's own file reading from
-// the core's work.
+// Fixture cases of the hygiene drivers (the core's and the shell's), read
+// whole into memory before the core runs, so that the checks can tell the
+// driver's own file reading from the core's work.
 #pragma once
 
 #include <array>
@@ -8,20 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "common/secure.h"
+
 namespace kestrune::hygiene {
 
 struct Case {
-  std::string name;                   // the case folder's name
-  std::array<std::string, 3> shares;  // the three mnemonic lines
-  std::string wallet;                 // the wallet data file text
-  std::string expected;               // the expected envelope text
-  std::string logMsgPrefix;           // set: only this much of log_msg must match
-  bool failureOnly = false;           // set: any failure envelope is right
+  std::string name;                    // the case folder's name
+  std::array<SecureString, 3> shares;  // the three mnemonic lines
+  std::string wallet;                  // the wallet data file text
+  std::string expected;                // the expected envelope text
+  std::string logMsgPrefix;            // set: only this much of log_msg must match
+  bool failureOnly = false;            // set: any failure envelope is right
 };
 
 // Returns the case in dir (shares.txt, wallet.csv, expected-envelope.json and,
-// when present, case.json). Throws std::runtime_error when a file is missing
-// or shares.txt does not hold three lines.
+// when present, case.json; shares.txt split by SplitShareLines). Throws
+// std::runtime_error when a file is missing or shares.txt does not hold
+// three lines.
 Case ReadCase(const std::filesystem::path& dir);
 
 // Returns failing variants of a successful case: its wallet with one more
@@ -39,9 +42,6 @@ std::string ReadFile(const std::filesystem::path& path);
 // failing variant: the failure of a record), else a short reason that quotes nothing of either
 // envelope. env: Recover's answer.
 std::string CheckEnvelope(const Case& c, const char* env);
-
-// Overwrites the whole capacity of s with zero bytes (s keeps its size).
-void WipeString(std::string& s);
 
 // Wipes every text of c.
 void WipeCase(Case& c);

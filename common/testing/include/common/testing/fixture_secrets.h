@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cases.h"
+#include "common/testing/hygiene_cases.h"
 
 namespace kestrune::hygiene {
 

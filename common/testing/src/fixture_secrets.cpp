@@ -1,35 +1,22 @@
-#include "secrets.h"
+#include "common/testing/fixture_secrets.h"
 
 #include <dlfcn.h>
-#include <string.h>
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "shim_api.h"
+#include "common/hex.h"
+#include "common/secure.h"
+#include "common/testing/shim_api.h"
 
 namespace kestrune::hygiene {
 
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  throw std::runtime_error("bad hexadecimal digit in intermediate.json");
-}
-
-std::string FromHex(const std::string& hex) {
-  if (hex.size() % 2 != 0) throw std::runtime_error("odd hexadecimal length in intermediate.json");
-  std::string out(hex.size() / 2, '\0');
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = static_cast<char>(HexDigit(hex[2 * i]) << 4 | HexDigit(hex[2 * i + 1]));
-  }
-  return out;
-}
-
 void AddValue(std::vector<Secret>& out, std::string label, const nlohmann::json& hex) {
-  out.push_back(Secret{std::move(label), FromHex(hex.get<std::string>()), false});
+  auto bytes = HexDecode<std::string>(hex.get<std::string>());
+  if (!bytes) throw std::runtime_error("bad hexadecimal text in intermediate.json");
+  out.push_back(Secret{std::move(label), std::move(*bytes), false});
 }
 
 // The key texts: the last field of every row of the recovered-key file
@@ -77,7 +64,8 @@ std::vector<Secret> FixtureSecrets(const std::filesystem::path& dir, const Case&
   }
   AddKeyTexts(out, name, ReadFile(dir / "expected-recovered.csv"));
   for (int i = 0; i < 3; ++i) {
-    out.push_back(Secret{name + " mnemonic " + std::to_string(i + 1), c.shares[i], true});
+    out.push_back(Secret{name + " mnemonic " + std::to_string(i + 1),
+                         std::string(c.shares[i].begin(), c.shares[i].end()), true});
   }
   return out;
 }
