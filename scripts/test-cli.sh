@@ -4,12 +4,13 @@
 # route is a default route over a dummy interface (nothing is sent).
 # Usage: scripts/test-cli.sh BUILD_DIR   (after building BUILD_DIR)
 set -euo pipefail
-build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
-root=$(cd "$(dirname "$0")/.." && pwd)
-cli=$build/shell/cli/kestrune-recovery-cli
-[[ -x $cli ]] || { echo "missing $cli: build $build first" >&2; exit 1; }
-cases=$root/shell/cli/tests/cli_cases.py
-fixtures=$root/core/testdata/fixtures
+. "$(dirname "$0")/lib.sh"
+take_build_dir "${1:-}"
+need_tools python3 unshare ip
+cli=$BUILD_DIR/shell/cli/kestrune-recovery-cli
+need_built "$cli"
+cases=$REPO_ROOT/shell/cli/tests/cli_cases.py
+fixtures=$REPO_ROOT/core/testdata/fixtures
 
 userns=()
 [[ $(id -u) -eq 0 ]] || userns=(--map-root-user)
