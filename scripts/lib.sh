@@ -63,6 +63,10 @@ cache_value() {
   sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt" 2>/dev/null
 }
 
+# unshare's options for new namespaces: root needs none; anyone else gets an
+# unprivileged user namespace in which they are root.
+if [[ $(id -u) -eq 0 ]]; then UNSHARE_USER=(); else UNSHARE_USER=(--map-root-user); fi
+
 # Runs COMMAND with its arguments, bounded to LIMIT seconds; on overrun the
 # command is killed with its process group. Prints the command first.
 step() {
