@@ -1,6 +1,6 @@
 # Shared pieces of the scripts in this folder. Source it (". scripts/lib.sh");
 # sourcing only defines the functions and variables below.
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034  # its variables are for the sourcing scripts
 
 # The repository's root, absolute.
 REPO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
