@@ -4,8 +4,10 @@
 # the peak memory of one Recover on a 100,000-record wallet. Prints figures;
 # it is not part of scripts/test.sh (timed figures are not tests).
 # Usage: scripts/bench.sh [core_bench options: --records N --peak-records N --runs N]
+#   (builds in build/bench)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
+cd "$REPO_ROOT"
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKESTRUNE_BUILD_APP=OFF -DKESTRUNE_BUILD_BENCH=ON >/dev/null

@@ -4,20 +4,20 @@
 # committed folders are only read: each run works on a copy in a temporary
 # folder. Any crash, leak, timeout or sanitizer report fails the script.
 # Prints the executions and the coverage reached per target.
-# Usage: scripts/fuzz-short.sh [BUILD_ROOT]   (default build; builds in BUILD_ROOT/fuzz)
+# Usage: scripts/fuzz-short.sh BUILD_DIR   (builds the targets in BUILD_DIR/fuzz)
 # Environment: FUZZ_SECONDS per target (default 60), FUZZ_JOBS targets at a
 # time (default 2).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build_dir=${1:-build}/fuzz
+. "$(dirname "$0")/lib.sh"
+take_build_dir "${1:-}"
+cd "$REPO_ROOT"
+build_dir=$BUILD_DIR/fuzz
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-2}
+need_tools nm
 
 echo "== Building the fuzz targets in $build_dir"
-CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKESTRUNE_WERROR=ON -DKESTRUNE_BUILD_FUZZ=ON -DKESTRUNE_SANITIZE=ON \
-  -DKESTRUNE_BUILD_APP=OFF -DKESTRUNE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build_dir" -j 2 --target kestrune_fuzz_targets
+build_fuzz_targets "$build_dir"
 bin_dir=$build_dir/fuzz-bin
 # The sanitizers and the coverage feedback must really be in: in the core's
 # code (calls into ASan, UBSan and the coverage counters) and in every
@@ -42,8 +42,7 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export_sanitizer_options
 
 # Runs one target; its log goes to $work/NAME.log, its status to $work/NAME.rc.
 run_target() {
@@ -59,19 +58,19 @@ run_target() {
     # Every committed reproducer once, on its own, then the bounded run.
     if ((${#replay[@]})); then
       echo "replaying ${#replay[@]} regression cases"
-      "$bin" -timeout=10 -rss_limit_mb=4096 -detect_leaks=1 "${replay[@]}" || rc=$?
+      "$bin" "${FUZZ_LIMITS[@]}" "${replay[@]}" || rc=$?
     fi
     if ((rc == 0)); then
-      local opts=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -detect_leaks=1
-        -print_final_stats=1 -artifact_prefix="$artifacts")
-      [[ -f $dict ]] && opts+=(-dict="$dict")
-      "$bin" "${opts[@]}" "$corpus" || rc=$?
+      local FUZZ_OPTS
+      fuzz_options "$seconds" "$artifacts" "$dict"
+      "$bin" "${FUZZ_OPTS[@]}" "$corpus" || rc=$?
     fi
   } >"$work/$name.log" 2>&1
   echo "$rc" >"$work/$name.rc"
 }
 
 mapfile -t targets <"$build_dir/fuzz_targets.txt"
+((${#targets[@]})) || { echo "FAIL: $build_dir/fuzz_targets.txt lists no target" >&2; exit 1; }
 echo "== Fuzzing ${#targets[@]} targets for ${seconds} s each, $jobs at a time"
 running=0
 for line in "${targets[@]}"; do

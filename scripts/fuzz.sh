@@ -1,25 +1,21 @@
 #!/usr/bin/env bash
 # Fuzzes one target for longer. Its corpus grows between runs in
-# BUILD_ROOT/fuzz/corpus-work/TARGET (seeded from the committed seeds, which
-# are only read); reproducers land in BUILD_ROOT/fuzz/artifacts/TARGET/.
-# Usage: scripts/fuzz.sh TARGET SECONDS [BUILD_ROOT]   (default build)
-#   TARGET: one of BUILD_ROOT/fuzz/fuzz_targets.txt, e.g. wallet_file_fuzz,
+# BUILD_DIR/fuzz/corpus-work/TARGET (seeded from the committed seeds, which
+# are only read); reproducers land in BUILD_DIR/fuzz/artifacts/TARGET/.
+# Usage: scripts/fuzz.sh BUILD_DIR TARGET SECONDS   (builds the targets in BUILD_DIR/fuzz)
+#   TARGET: one of BUILD_DIR/fuzz/fuzz_targets.txt, e.g. wallet_file_fuzz,
 #   derivation_path_fuzz, mnemonic_fuzz, recover_fuzz.
 # Environment: FUZZ_WORKERS parallel fuzzing processes (default 1).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-if (($# < 2)); then
-  sed -n '2,9s/^# \{0,1\}//p' "$0" >&2
-  exit 2
-fi
-target=$1 seconds=$2
-build_dir=${3:-build}/fuzz
+. "$(dirname "$0")/lib.sh"
+(($# == 3)) || usage_error
+take_build_dir "$1"
+cd "$REPO_ROOT"
+target=$2 seconds=$3
+build_dir=$BUILD_DIR/fuzz
 workers=${FUZZ_WORKERS:-1}
 
-CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKESTRUNE_WERROR=ON -DKESTRUNE_BUILD_FUZZ=ON -DKESTRUNE_SANITIZE=ON \
-  -DKESTRUNE_BUILD_APP=OFF -DKESTRUNE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build_dir" -j 2 --target kestrune_fuzz_targets
+build_fuzz_targets "$build_dir"
 
 line=$(awk -F '\t' -v t="$target" '$1 == t' "$build_dir/fuzz_targets.txt")
 if [[ -z $line ]]; then
@@ -33,13 +29,11 @@ mkdir -p "$corpus" "$artifacts"
 [[ -d $seeds ]] && cp -n -- "$seeds"/* "$corpus"/ 2>/dev/null || true
 [[ -d $regressions ]] && cp -n -- "$regressions"/* "$corpus"/ 2>/dev/null || true
 
-opts=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -detect_leaks=1
-  -print_final_stats=1 -artifact_prefix="$artifacts")
-[[ -f $dict ]] && opts+=(-dict="$dict")
-((workers > 1)) && opts+=(-fork="$workers")
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+fuzz_options "$seconds" "$artifacts" "$dict"
+((workers > 1)) && FUZZ_OPTS+=(-fork="$workers")
+export_sanitizer_options
 rc=0
-"$build_dir/fuzz-bin/$name" "${opts[@]}" "$corpus" || rc=$?
+"$build_dir/fuzz-bin/$name" "${FUZZ_OPTS[@]}" "$corpus" || rc=$?
 if ((rc != 0)); then
   echo "FAIL: $name found a fault; reproducers in $artifacts" >&2
   echo "After the fix, commit the reproducer to ${regressions#"$PWD"/}/" >&2

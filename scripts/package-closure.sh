@@ -9,10 +9,10 @@
 #   DEB: the package to satisfy; APT_DIR: scratch folder (kept as a download cache);
 #   MIRROR: e.g. http://deb.debian.org; OUT_DIR: receives the .deb files.
 set -euo pipefail
-deb=$(realpath "${1:?usage: $0 DEB APT_DIR MIRROR OUT_DIR}")
-apt_dir=${2:?}
-mirror=${3:?}
-out=${4:?}
+. "$(dirname "$0")/lib.sh"
+(($# == 4)) || usage_error
+deb=$(realpath "$1")
+apt_dir=$2 mirror=$3 out=$4
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
 mkdir -p "$apt_dir"/{etc/apt.conf.d,etc/preferences.d,etc/sources.list.d,lists/partial} \

@@ -13,11 +13,12 @@
 #        the first installation of build tools, and network access to the Debian and npm
 #        registries)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
-build=${1:-$root/build/package}
+. "$(dirname "$0")/lib.sh"
+take_build_dir "${1:-}" build/package
+root=$REPO_ROOT
+build=$BUILD_DIR
 mkdir -p "$build"
-build=$(cd "$build" && pwd)
+cd "$root"
 dist=$root/dist
 mirror=${KESTRUNE_DEBIAN_MIRROR:-http://deb.debian.org}
 

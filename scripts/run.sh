@@ -4,7 +4,8 @@
 # builds into build/app and starts build/app/shell/kestrune-recovery.
 # Usage: scripts/run.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
+cd "$REPO_ROOT"
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
   cat >&2 <<'MSG'

@@ -4,24 +4,22 @@
 # route is a default route over a dummy interface (nothing is sent).
 # Usage: scripts/test-cli.sh BUILD_DIR   (after building BUILD_DIR)
 set -euo pipefail
-build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
-root=$(cd "$(dirname "$0")/.." && pwd)
-cli=$build/shell/cli/kestrune-recovery-cli
-[[ -x $cli ]] || { echo "missing $cli: build $build first" >&2; exit 1; }
-cases=$root/shell/cli/tests/cli_cases.py
-fixtures=$root/core/testdata/fixtures
-
-userns=()
-[[ $(id -u) -eq 0 ]] || userns=(--map-root-user)
+. "$(dirname "$0")/lib.sh"
+take_build_dir "${1:-}"
+need_tools python3 unshare ip
+cli=$BUILD_DIR/shell/cli/kestrune-recovery-cli
+need_built "$cli"
+cases=$REPO_ROOT/shell/cli/tests/cli_cases.py
+fixtures=$REPO_ROOT/core/testdata/fixtures
 
 status=0
 echo "== terminal tool, offline"
-timeout --kill-after=10 300 unshare "${userns[@]}" --net --fork -- \
+timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
   sh -c 'ip link set lo up && exec python3 "$@"' _ "$cases" "$cli" "$fixtures" offline || status=1
 echo "== terminal tool, with a default route"
 # A kernel without the dummy driver gets a pair of virtual ends, both inside
 # the namespace.
-timeout --kill-after=10 120 unshare "${userns[@]}" --net --fork -- sh -c '
+timeout --kill-after=10 120 unshare "${UNSHARE_USER[@]}" --net --fork -- sh -c '
   ip link set lo up &&
   { ip link add d0 type dummy 2>/dev/null || ip link add d0 type veth peer name d1; } &&
   ip link set d0 up && ip addr add 10.99.0.1/24 dev d0 && ip route add default dev d0 &&

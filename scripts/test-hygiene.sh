@@ -11,21 +11,23 @@
 #      within 1 s of processor time and 50 MB.
 #   5. secrets left in freed blocks by the core and the shell together: the
 #      fixtures through the verify, recover and export commands (the verify
-#      path is the terminal tool's too) under the same shim
-#      (goal 0; only when the build folder has the shell).
-# Usage: scripts/test-hygiene.sh [BUILD_DIR]   (default build/ci; a build
-# folder configured by scripts/test.sh, without the sanitizers)
+#      path is the terminal tool's too) under the same shim (goal 0).
+# Usage: scripts/test-hygiene.sh BUILD_DIR   (a build folder with the shell,
+# configured as scripts/test.sh does, without the sanitizers)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build_dir=${1:-build/ci}
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-  echo "FAIL: $build_dir is no configured build folder (run scripts/test.sh first)" >&2
+. "$(dirname "$0")/lib.sh"
+take_build_dir "${1:-}"
+cd "$REPO_ROOT"
+need_configured
+need_tools strace valgrind
+if [[ $(cache_value KESTRUNE_BUILD_APP) == OFF ]]; then
+  echo "FAIL: $BUILD_DIR builds no shell, whose commands are checked too (configure it with KESTRUNE_BUILD_APP=ON)" >&2
   exit 1
 fi
-cmake --build "$build_dir" -j 2 --target kestrune_hygiene_driver kestrune_secret_shim
-build_dir=$(cd "$build_dir" && pwd)
-driver=$build_dir/core/hygiene/kestrune_hygiene_driver
-shim=$build_dir/core/hygiene/libkestrune_secret_shim.so
+cmake --build "$BUILD_DIR" -j 2 --target kestrune_hygiene_driver kestrune_secret_shim \
+  kestrune_shell_hygiene_driver
+driver=$BUILD_DIR/core/hygiene/kestrune_hygiene_driver
+shim=$BUILD_DIR/core/hygiene/libkestrune_secret_shim.so
 fx=core/testdata/fixtures
 cases=("$fx"/public-1 "$fx"/public-2 "$fx"/public-3 "$fx"/negative/*/)
 work=$(mktemp -d)
@@ -34,6 +36,25 @@ missed=()
 
 # Returns the number after "LABEL: " in a log, or nothing.
 figure() { sed -n "s/^$2: \([0-9][0-9]*\).*/\1/p" "$1" | tail -1; }
+
+# Runs COMMAND under the allocator shim into LOG; shows the log but its
+# figures (and the lines matching HIDE, a regular expression or nothing),
+# then prints the two figures with LABEL after their names and sets $left
+# and $texts. Missed goals go to $missed: RUN names the run when it fails,
+# OWNER ends the names of the figures.
+under_shim() {
+  local log=$1 label=$2 run=$3 owner=$4 hide=$5 rc=0
+  shift 5
+  LD_PRELOAD=$shim "$@" >"$log" 2>&1 || rc=$?
+  grep -vE "^(secrets left|secret texts left${hide:+|$hide})" "$log" || true
+  left=$(figure "$log" "secrets left in freed blocks")
+  texts=$(figure "$log" "secret texts left in freed blocks")
+  echo "secrets left in freed blocks$label: ${left:-?} (goal 0)"
+  echo "secret texts left in freed blocks$label: ${texts:-?} (goal 0)"
+  ((rc == 0)) || missed+=("$run under the shim")
+  [[ $left == 0 ]] || missed+=("secrets left in freed blocks$owner")
+  [[ $texts == 0 ]] || missed+=("secret texts left in freed blocks$owner")
+}
 
 echo "== Secrets in released memory (allocator shim)"
 # The canary proves the shim sees released blocks: 2 blocks with a value, 1
@@ -44,19 +65,10 @@ if [[ $(figure "$work/canary.log" "secrets left in freed blocks") != 2 ||
   cat "$work/canary.log"
   missed+=("the shim's canary was not found")
 fi
-rc=0
-LD_PRELOAD=$shim "$driver" run "${cases[@]}" >"$work/shim.log" 2>&1 || rc=$?
-grep -vE '^(secrets left|secret texts left)' "$work/shim.log" || true
-left=$(figure "$work/shim.log" "secrets left in freed blocks")
-texts=$(figure "$work/shim.log" "secret texts left in freed blocks")
-echo "secrets left in freed blocks: ${left:-?} (goal 0)"
-echo "secret texts left in freed blocks: ${texts:-?} (goal 0)"
-((rc == 0)) || missed+=("an envelope under the shim")
+under_shim "$work/shim.log" "" "an envelope" "" "" "$driver" run "${cases[@]}"
 if [[ $left != 0 || $texts != 0 ]]; then
   echo "(where: KESTRUNE_SHIM_BACKTRACE=1 LD_PRELOAD=$shim $driver run ${cases[*]:0:3})"
 fi
-[[ $left == 0 ]] || missed+=("secrets left in freed blocks")
-[[ $texts == 0 ]] || missed+=("secret texts left in freed blocks")
 
 echo "== System calls inside Recover (strace -f)"
 rc=0
@@ -146,22 +158,8 @@ echo "== Load"
 "$driver" load indices 40000000 "$fx/public-1" || missed+=("load: a path of 40 million indices")
 
 echo "== Secrets in released memory, core and shell (the commands under the shim)"
-if grep -q '^KESTRUNE_BUILD_APP:BOOL=OFF' "$build_dir/CMakeCache.txt"; then
-  echo "skipped: $build_dir builds no shell"
-else
-  cmake --build "$build_dir" -j 2 --target kestrune_shell_hygiene_driver
-  rc=0
-  LD_PRELOAD=$shim "$build_dir/shell/hygiene/kestrune_shell_hygiene_driver" "${cases[@]}" \
-    >"$work/shell-shim.log" 2>&1 || rc=$?
-  grep -vE '^(secrets left|secret texts left|  )' "$work/shell-shim.log" || true
-  left=$(figure "$work/shell-shim.log" "secrets left in freed blocks")
-  texts=$(figure "$work/shell-shim.log" "secret texts left in freed blocks")
-  echo "secrets left in freed blocks (core and shell): ${left:-?} (goal 0)"
-  echo "secret texts left in freed blocks (core and shell): ${texts:-?} (goal 0)"
-  ((rc == 0)) || missed+=("a command answer or saved file under the shim")
-  [[ $left == 0 ]] || missed+=("secrets left in freed blocks by the commands")
-  [[ $texts == 0 ]] || missed+=("secret texts left in freed blocks by the commands")
-fi
+under_shim "$work/shell-shim.log" " (core and shell)" "a command answer or saved file" \
+  " by the commands" "  " "$BUILD_DIR/shell/hygiene/kestrune_shell_hygiene_driver" "${cases[@]}"
 
 if ((${#missed[@]})); then
   printf 'FAIL: goal missed: %s\n' "${missed[@]}" >&2

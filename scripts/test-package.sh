@@ -7,20 +7,22 @@
 #     Exec line opens the window "Kestrune 离线恢复工具" with its page painted; removing the
 #     package leaves none of its files behind.
 # Needs root (chroot, namespaces) and the Debian and npm registries for the builds.
-# Usage: scripts/test-package.sh [BUILD_DIR]   (works in BUILD_DIR/package-test, default build/ci;
-#        keeps the minimal system's archive in BUILD_DIR/package-test-cache between runs)
+# Usage: scripts/test-package.sh BUILD_DIR   (works in BUILD_DIR/package-test; keeps the
+#        minimal system's archive in BUILD_DIR/package-test-cache between runs)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/ci}
-mkdir -p "$build"
-build=$(cd "$build" && pwd)
-work=$build/package-test
-cache=$build/package-test-cache
+. "$(dirname "$0")/lib.sh"
+take_build_dir "${1:-}"
+root=$REPO_ROOT
+mkdir -p "$BUILD_DIR"
+work=$BUILD_DIR/package-test
+cache=$BUILD_DIR/package-test-cache
 mirror=${KESTRUNE_DEBIAN_MIRROR:-http://deb.debian.org}
 if [[ $(id -u) -ne 0 ]]; then
-  exec sudo --preserve-env=KESTRUNE_DEBIAN_MIRROR "$0" "$@"
+  need_tools sudo
+  exec sudo --preserve-env=KESTRUNE_DEBIAN_MIRROR "$0" "$BUILD_DIR"
 fi
 "$root/scripts/install-deps.sh" test
+need_tools git mmdebstrap zstd unshare xdotool import convert
 
 # Each run starts from clean folders; mounts are only ever made inside the test's own
 # mount namespace, so nothing is mounted below $work.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test suite. Installs what it needs first.
-# Usage: scripts/test.sh
+# Usage: scripts/test.sh   (builds in build/ci and build/asan)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
+. "$(dirname "$0")/lib.sh"
+cd "$REPO_ROOT"
 
 scripts/install-deps.sh test
 
@@ -12,21 +12,23 @@ echo "== Build (warnings are errors)"
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_WERROR=ON
 cmake --build build/ci -j "$jobs"
 
+# A run that finds no test fails (--no-tests=error), as a missing suite does.
 echo "== Core and shell unit tests"
-ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 600
+ctest --test-dir build/ci --output-on-failure --no-tests=error -j "$jobs" --timeout 600
 
 echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_WERROR=ON \
-  -DKESTRUNE_SANITIZE=ON -DKESTRUNE_BUILD_APP=OFF -DKESTRUNE_BUILD_BENCH=OFF
+configure_sanitized build/asan
 cmake --build build/asan -j "$jobs" --target core_tests
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 1200 -L core
+(
+  export_sanitizer_options abort_on_error=1
+  ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs" --timeout 1200 -L core
+)
 
 # Further suites (pages, real window, fuzzing) each have a script of their own.
 for suite in test-wizard test-window test-e2e test-cli test-hygiene fuzz-short test-package; do
   # A suite that cannot run fails the run rather than being skipped.
   [[ -x scripts/$suite.sh ]] || { echo "FAIL: scripts/$suite.sh is missing or not executable" >&2; exit 1; }
   echo "== $suite"
-  "scripts/$suite.sh" "$root/build/ci"
+  "scripts/$suite.sh" "$REPO_ROOT/build/ci"
 done
 echo "== All test suites passed"
