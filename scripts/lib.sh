@@ -127,16 +127,15 @@ fuzz_options() {
   if [[ -f $3 ]]; then FUZZ_OPTS+=(-dict="$3"); fi
 }
 
-# Prepares a suite that drives the automation build's window from the test
-# folder shell/tests/NAME: sets TESTS to that folder, APP and DRAG_SOURCE to
-# the built programs (which must exist), checks the tools every such suite
-# runs, and installs the folder's npm packages (the WebDriver client) while
-# the network is still there. Needs BUILD_DIR.
+# Prepares a suite that drives the automation build's window (the window
+# tests, the end-to-end tests, the shell's measurements): sets HARNESS to the
+# shared window-test harness (shell/tests/harness), checks that the built
+# programs and the tools every such suite runs are there, and installs the
+# harness's npm packages (the WebDriver client) while the network is still
+# there. Needs BUILD_DIR.
 prepare_window_suite() {
-  TESTS=$REPO_ROOT/shell/tests/$1
-  APP=$BUILD_DIR/shell/kestrune-recovery-automation
-  DRAG_SOURCE=$BUILD_DIR/shell/kestrune_drag_source
+  HARNESS=$REPO_ROOT/shell/tests/harness
   need_tools node npm unshare Xvfb dbus-run-session WebKitWebDriver xdotool xclip import
-  need_built "$APP" "$DRAG_SOURCE"
-  npm_ci_if_stale "$TESTS" --loglevel=error >/dev/null
+  need_built "$BUILD_DIR/shell/kestrune-recovery-automation" "$BUILD_DIR/shell/kestrune_drag_source"
+  npm_ci_if_stale "$HARNESS" --loglevel=error >/dev/null
 }

@@ -13,16 +13,15 @@
 # Screenshots of every page go to BUILD_DIR/e2e-test/.
 # Usage: scripts/test-e2e.sh BUILD_DIR   (after building BUILD_DIR)
 set -euo pipefail
-build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
-root=$(cd "$(dirname "$0")/.." && pwd)
-harness=$root/shell/tests/harness
-parts=$root/shell/tests/e2e/in_namespace.sh
-fixtures=$root/core/testdata/fixtures
+. "$(dirname "$0")/lib.sh"
+take_build_dir "${1:-}"
+prepare_window_suite
+need_tools strace convert
+build=$BUILD_DIR harness=$HARNESS
+parts=$REPO_ROOT/shell/tests/e2e/in_namespace.sh
+fixtures=$REPO_ROOT/core/testdata/fixtures
 shots=$build/e2e-test
 rm -rf "$shots"
-
-# The WebDriver client comes from npm, before the network goes away.
-(cd "$harness" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 
 status=0
 echo "== offline: recovery, network connections, stray files, step 4, mnemonic mistakes, strange inputs"

@@ -6,11 +6,9 @@
 # namespaces, so nothing it starts outlives it, and within a time limit.
 # Usage: scripts/test-window.sh BUILD_DIR   (after building BUILD_DIR)
 set -euo pipefail
-build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
-root=$(cd "$(dirname "$0")/.." && pwd)
-harness=$root/shell/tests/harness
+. "$(dirname "$0")/lib.sh"
+take_build_dir "${1:-}"
+prepare_window_suite
 
-# The WebDriver client comes from npm, before the network goes away.
-(cd "$harness" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-
-exec "$harness/in_namespace.sh" 300 "$build" "$root/shell/tests/window/in_namespace.sh" "$build/window-test"
+exec "$HARNESS/in_namespace.sh" 300 "$BUILD_DIR" "$REPO_ROOT/shell/tests/window/in_namespace.sh" \
+  "$BUILD_DIR/window-test"

@@ -20,11 +20,12 @@ if [[ ${1:-} != --inside ]]; then
     shift
   fi
   [[ $# -ge 3 ]] || { echo "usage: $0 [--host-network] SECONDS BUILD_DIR SCRIPT [ARGS...]" >&2; exit 2; }
-  seconds=$1 build=$(cd "$2" && pwd)
+  . "$here/../../../scripts/lib.sh"
+  seconds=$1
+  take_build_dir "$2"
+  build=$BUILD_DIR
   shift 2
-  for f in "$build/shell/kestrune-recovery-automation" "$build/shell/kestrune_drag_source"; do
-    [[ -x $f ]] || { echo "missing $f: build $build first" >&2; exit 1; }
-  done
+  need_built "$build/shell/kestrune-recovery-automation" "$build/shell/kestrune_drag_source"
   # Inside, /tmp is a fresh one; when the checkout or the build lives under
   # /tmp itself (CI may clone there), hiding it would hide the test, so the
   # session's temporary files go to a folder of their own, removed after.
@@ -33,12 +34,10 @@ if [[ ${1:-} != --inside ]]; then
     session=$(mktemp -d /tmp/kestrune-session.XXXXXX)
     trap 'rm -rf "$session" || true' EXIT
   fi
-  userns=()
-  [[ $(id -u) -eq 0 ]] || userns=(--map-root-user)
   unshare_net=()
   [[ $net == host ]] || unshare_net=(--net)
   timeout --kill-after=10 "$seconds" \
-    unshare "${userns[@]}" "${unshare_net[@]}" --mount --pid --fork --mount-proc --kill-child -- \
+    unshare "${UNSHARE_USER[@]}" "${unshare_net[@]}" --mount --pid --fork --mount-proc --kill-child -- \
     "$here/in_namespace.sh" --inside "$net" "$build" "$session" "$@"
   exit 0
 fi
