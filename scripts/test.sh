@@ -16,12 +16,12 @@ cmake --build build/ci -j "$jobs"
 echo "== Core and shell unit tests"
 ctest --test-dir build/ci --output-on-failure --no-tests=error -j "$jobs" --timeout 600
 
-echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "== Core and common library tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_sanitized build/asan
-cmake --build build/asan -j "$jobs" --target core_tests
+cmake --build build/asan -j "$jobs" --target core_tests common_tests
 (
   export_sanitizer_options abort_on_error=1
-  ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs" --timeout 1200 -L core
+  ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs" --timeout 1200 -L 'core|common'
 )
 
 # Further suites (pages, real window, fuzzing) each have a script of their own.

@@ -22,9 +22,9 @@ namespace {
 using testing::kBytesPerMB;
 using testing::PeakResidentBytes;
 
-// The memory goal's allowance on top of 4 x the envelope: 50 MiB, as the
-// goal was first set, printed in MB like every other figure.
-constexpr double kGoalSlackBytes = 50.0 * 1024 * 1024;
+// The memory goal's allowance on top of 4 x the envelope: 50 MB, the core
+// benchmark's goal, in the one unit every figure uses.
+constexpr double kGoalSlackBytes = 50 * kBytesPerMB;
 
 // The process's processor time so far (user and system), in seconds.
 double CpuSeconds() {
