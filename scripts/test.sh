@@ -8,6 +8,9 @@ cd "$REPO_ROOT"
 scripts/install-deps.sh test
 
 jobs=$(nproc)
+echo "== Layers: every include points down (graph by folder)"
+python3 scripts/include-graph.py
+
 echo "== Build (warnings are errors)"
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_WERROR=ON
 cmake --build build/ci -j "$jobs"
