@@ -9,6 +9,7 @@
 
 #include "crypto/base58.h"
 #include "keys_test_util.h"
+#include "manager/edwards.h"
 #include "testdata.h"
 
 namespace kestrune::manager {
@@ -47,7 +48,7 @@ CurvePoint Multiple(Curve curve, unsigned long k, bool negate = false) {
     y = ScalarFromBytes(std::span(*xy).last<32>());
     if (negate) y = FieldPrime(curve) - y;
   } else {
-    const auto xy = crypto::ed25519::Decode(*crypto::ed25519::BaseMul(kb));
+    const auto xy = EdDecode(*crypto::ed25519::BaseMul(kb));
     x = xy->first;
     y = xy->second;
     if (negate) x = FieldPrime(curve) - x;
@@ -329,7 +330,7 @@ TEST(ChildStepTest, EdwardsChildXEqualsDecodedX) {
     key = step.value().child;
     ASSERT_TRUE(key.edOrigin);
     ASSERT_FALSE(key.edX);
-    const auto decoded = crypto::ed25519::Decode(key.enc);
+    const auto decoded = EdDecode(key.enc);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(edAffineX(key), Bytes32(decoded->first)) << index;
   }
