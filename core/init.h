@@ -8,16 +8,17 @@ namespace kestrune {
 // internals directly (tests, benchmarks, fuzz targets) calls it before them;
 // without it the internals abort with a message.
 //
-// What it does to the host process, once: it sets aside the two spare
-// answers (two small malloc'd blocks, kept for the process's life); runs
-// sodium_init() (libsodium makes repeated calls harmless); and replaces GMP's
-// memory functions for the whole process (mp_set_memory_functions): every
-// GMP number of any library in the process is then wiped before release and
-// reallocated by copy, and when malloc fails it is served from the core's
-// 64 KiB static reserve instead of GMP aborting at once. Blocks made before
-// the switch are plain malloc blocks, which the new functions release
-// correctly; a host thread inside GMP during the first call races with the
-// switch, and a host that sets its own functions later turns the wiping off.
+// What it does to the host process, once: sets aside the two spare answers
+// (two small malloc'd blocks kept for the process's life); runs sodium_init()
+// (repeated calls, the host's included, are harmless); and replaces GMP's
+// memory functions for the whole process (mp_set_memory_functions). Every
+// GMP number of any library in the process is then allocated with malloc as
+// before, but wiped before release and moved on each reallocation; when
+// malloc fails, a block of up to 256 bytes comes from the core's 64 KiB
+// static reserve (GMP's own functions abort at once). Numbers made before the
+// switch are plain malloc blocks, which the new functions release correctly.
+// A host thread inside GMP during that first call races with the switch; a
+// host that sets its own functions afterwards turns the wiping off.
 void InitCore() noexcept;
 
 }  // namespace kestrune

@@ -74,7 +74,6 @@ Error ErrDerivationPath(std::string_view detail) {
 Error ErrNewEcdsaKey() { return GenericErr("new ecdsa key error", ""); }
 Error ErrAddressNotMatch() { return GenericErr("address not match", ""); }
 Error ErrGetBtcAddress(std::string_view d) { return GenericErr("get btc address error:", d); }
-Error ErrGetBtcWif(std::string_view d) { return GenericErr("get btc wif error:", d); }
 Error ErrGetEdwardKey(std::string_view d) { return GenericErr("get edward key error:", d); }
 
 }  // namespace kestrune::derr

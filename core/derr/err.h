@@ -92,7 +92,6 @@ Error ErrDerivationPath(std::string_view detail);
 Error ErrNewEcdsaKey();
 Error ErrAddressNotMatch();
 Error ErrGetBtcAddress(std::string_view detail);
-Error ErrGetBtcWif(std::string_view detail);
 Error ErrGetEdwardKey(std::string_view detail);
 // Recovery pipeline.
 Error ErrUnsupportedChainID(std::string_view chain);
