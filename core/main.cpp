@@ -5,15 +5,17 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string_view>
 
 #include "derr/envelope.h"
 #include "derr/spare_buffer.h"
+#include "init.h"
 #include "kestrune_core.h"
 #include "kestrune_version.h"
-#include "manager/big.h"
+#include "manager/gmp_memory.h"
 #include "manager/manager.h"
 #include "types/types.h"
 
@@ -60,7 +62,7 @@ char* RecoverImpl(const char* shard1, const char* shard2, const char* shard3, co
   return derr::resultToCChar(out, std::nullopt);
 }
 
-// Spare answers for when memory has run out; set aside at load time and
+// Spare answers for when memory has run out; set aside by InitCore and
 // again after each call that used one.
 kestrune::derr::SpareBuffer& EnvelopeSpare() {
   static kestrune::derr::SpareBuffer spare(kestrune::derr::kOutOfMemoryEnvelope);
@@ -69,10 +71,6 @@ kestrune::derr::SpareBuffer& EnvelopeSpare() {
 kestrune::derr::SpareBuffer& VersionSpare() {
   static kestrune::derr::SpareBuffer spare(kVersion);
   return spare;
-}
-__attribute__((constructor)) void SetSparesAside() {
-  EnvelopeSpare().Refill();
-  VersionSpare().Refill();
 }
 
 // The failure envelope of a call that threw what; the spare envelope when
@@ -94,7 +92,21 @@ char* FailureEnvelope(const char* what) noexcept {
 
 }  // namespace
 
+void kestrune::InitCore() noexcept {
+  // A function-local static: run once, other threads wait for it. The spares
+  // come first, before anything else can take the memory they need.
+  static const bool done = [] {
+    EnvelopeSpare().Refill();
+    VersionSpare().Refill();
+    if (sodium_init() < 0) std::abort();
+    manager::InstallGmpMemory();
+    return true;
+  }();
+  (void)done;
+}
+
 extern "C" char* Version(void) noexcept {
+  kestrune::InitCore();
   VersionSpare().Refill();
   try {
     return kestrune::derr::toCChar(kVersion);
@@ -105,6 +117,7 @@ extern "C" char* Version(void) noexcept {
 
 extern "C" char* Recover(const char* shard1, const char* shard2, const char* shard3,
                          const char* csv) noexcept {
+  kestrune::InitCore();
   EnvelopeSpare().Refill();
   kestrune::manager::ClearBigNumberMemoryMark();
   char* out;

@@ -14,6 +14,7 @@
 #include "common/testing/peak_memory.h"
 #include "cpu_clock.h"
 #include "curve_floor.h"
+#include "init.h"
 #include "kestrune_core.h"
 #include "peak_memory.h"
 #include "test_mnemonics.h"
@@ -85,6 +86,7 @@ const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  kestrune::InitCore();  // the wallet is made with the core's internals
   if (argc == 3 && argv[1] == kPeakChildFlag) {
     return RunPeakChild(std::strtoull(argv[2], nullptr, 10));
   }

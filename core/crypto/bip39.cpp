@@ -51,7 +51,12 @@ void ForEachWord(std::string_view text, F&& f) {
   if (start != kNone) f(text.substr(start));
 }
 
-constexpr std::string_view kInvalidMnemonic = "Invalid mnenomic";
+Decoded Failed(Failure failure, std::string_view unknownWord = {}) {
+  Decoded out;
+  out.failure = failure;
+  out.unknownWord = unknownWord;
+  return out;
+}
 
 }  // namespace
 
@@ -61,14 +66,12 @@ int WordIndex(std::string_view word) {
   return it == map.end() ? -1 : it->second;
 }
 
-Result<SecureBytes> MnemonicToEntropy(std::string_view mnemonic) {
+Decoded MnemonicToEntropy(std::string_view mnemonic) {
   // Counting stops past 24: any larger count is already invalid, and a huge
   // text then costs no more than its first 25 words.
   std::size_t words = 0;
   ForEachWord(mnemonic, [&](std::string_view) { return ++words <= 24; });
-  if (words < 12 || words > 24 || words % 3 != 0) {
-    return derr::Error::Lower(std::string(kInvalidMnemonic));
-  }
+  if (words < 12 || words > 24 || words % 3 != 0) return Failed(Failure::kWordCount);
 
   // 11 bits per word, first word most significant: at most 264 bits.
   std::array<std::uint8_t, 33> bits{};
@@ -89,12 +92,7 @@ Result<SecureBytes> MnemonicToEntropy(std::string_view mnemonic) {
   });
   if (!found_all) {
     Wipe(bits.data(), bits.size());
-    // Built in one block, so that no released block holds the word.
-    constexpr std::string_view kBefore = "word `", kAfter = "` not found in reverse map";
-    std::string text;
-    text.reserve(kBefore.size() + unknown.size() + kAfter.size());
-    text.append(kBefore).append(unknown).append(kAfter);
-    return derr::Error::Lower(std::move(text));
+    return Failed(Failure::kUnknownWord, unknown);
   }
 
   const std::size_t checksum_bits = words / 3;
@@ -105,8 +103,30 @@ Result<SecureBytes> MnemonicToEntropy(std::string_view mnemonic) {
   const bool match = unsigned{digest[0]} >> (8 - checksum_bits) == checksum;
   Wipe(digest.data(), digest.size());
   Wipe(bits.data(), bits.size());
-  if (!match) return derr::Error::Lower("Checksum incorrect");
-  return entropy;
+  if (!match) return Failed(Failure::kChecksum);
+  Decoded out;
+  out.entropy = std::move(entropy);
+  return out;
+}
+
+SecureString FailureText(const Decoded& decoded) {
+  switch (decoded.failure) {
+    case Failure::kWordCount:
+      return "Invalid mnenomic";
+    case Failure::kUnknownWord: {
+      // Built in one block, so that no released block holds the word.
+      constexpr std::string_view kBefore = "word `", kAfter = "` not found in reverse map";
+      SecureString text;
+      text.reserve(kBefore.size() + decoded.unknownWord.size() + kAfter.size());
+      text.append(kBefore).append(decoded.unknownWord).append(kAfter);
+      return text;
+    }
+    case Failure::kChecksum:
+      return "Checksum incorrect";
+    case Failure::kNone:
+      break;
+  }
+  return {};
 }
 
 }  // namespace kestrune::crypto::bip39

@@ -1,9 +1,7 @@
-// edwards25519 point operations: scalar multiples and sums through
-// libsodium, which speaks RFC 8032 point encodings; the affine x coordinate
-// that an encoding leaves implicit is recovered with GMP (a field square root).
+// edwards25519 point operations through libsodium, which speaks RFC 8032
+// point encodings. Points are passed as their 32-byte encodings; the affine
+// coordinates behind them are the manager's (manager/edwards.h).
 #pragma once
-
-#include <gmpxx.h>
 
 #include <array>
 #include <cstdint>
@@ -25,12 +23,5 @@ std::optional<Encoding> Add(const Encoding& p, const Encoding& q);
 // Returns the RFC 8032 public key (encoding of a·B, a the clamped first half
 // of SHA-512(seed)) of a 32-byte seed.
 Encoding SeedPublicKey(std::span<const std::uint8_t, 32> seed);
-
-// Returns the encoding of the affine point (x, y); x and y must be below p.
-Encoding Encode(const mpz_class& x, const mpz_class& y);
-
-// Returns the affine coordinates (x, y) of an encoding, or nothing when it
-// encodes no curve point (y not below p, or no square root for x).
-std::optional<std::pair<mpz_class, mpz_class>> Decode(const Encoding& enc);
 
 }  // namespace kestrune::crypto::ed25519

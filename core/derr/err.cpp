@@ -44,10 +44,16 @@ Error Wrap(const Error& err, std::string_view context) {
   return MakeErr(std::string(kGenericFailureMsg), log + err.Text());
 }
 
+Error PrefixedErr(std::string_view msg, std::string_view prefix, std::string_view detail) {
+  // Sized first, so that no released block holds a part of the detail.
+  std::string log;
+  log.reserve(prefix.size() + detail.size());
+  log.append(prefix).append(detail);
+  return MakeErr(std::string(msg), std::move(log));
+}
+
 Error GenericErr(std::string_view prefix, std::string_view detail) {
-  std::string log(prefix);
-  log += detail;
-  return MakeErr(std::string(kGenericFailureMsg), std::move(log));
+  return PrefixedErr(kGenericFailureMsg, prefix, detail);
 }
 
 Error ErrNew(std::string_view log_msg) { return GenericErr("", log_msg); }
@@ -62,15 +68,12 @@ Error ErrUnsupportedChainID(std::string_view chain) {
 }
 
 Error ErrDerivationPath(std::string_view detail) {
-  std::string log = "DerivationPath error:";
-  log += detail;
-  return MakeErr("派生路径错误，请检测恢复文件是否正确", std::move(log));
+  return PrefixedErr("派生路径错误，请检测恢复文件是否正确", "DerivationPath error:", detail);
 }
 
 Error ErrNewEcdsaKey() { return GenericErr("new ecdsa key error", ""); }
 Error ErrAddressNotMatch() { return GenericErr("address not match", ""); }
 Error ErrGetBtcAddress(std::string_view d) { return GenericErr("get btc address error:", d); }
-Error ErrGetBtcWif(std::string_view d) { return GenericErr("get btc wif error:", d); }
 Error ErrGetEdwardKey(std::string_view d) { return GenericErr("get edward key error:", d); }
 
 }  // namespace kestrune::derr

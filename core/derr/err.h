@@ -60,8 +60,11 @@ class Error {
 // Returns a new error value holding an Err with the two texts.
 Error MakeErr(std::string msg, std::string log_msg);
 
-// Returns a new error value holding an Err with the generic failure message
-// and prefix + detail as its diagnostic.
+// Returns a new error value holding an Err with msg and prefix + detail as
+// its diagnostic.
+Error PrefixedErr(std::string_view msg, std::string_view prefix, std::string_view detail);
+
+// Returns PrefixedErr with the generic failure message.
 Error GenericErr(std::string_view prefix, std::string_view detail);
 
 // Returns a new Err: with an Err in err's chain, its Msg and
@@ -89,7 +92,6 @@ Error ErrDerivationPath(std::string_view detail);
 Error ErrNewEcdsaKey();
 Error ErrAddressNotMatch();
 Error ErrGetBtcAddress(std::string_view detail);
-Error ErrGetBtcWif(std::string_view detail);
 Error ErrGetEdwardKey(std::string_view detail);
 // Recovery pipeline.
 Error ErrUnsupportedChainID(std::string_view chain);

@@ -8,15 +8,11 @@ constexpr std::string_view kMnemonicMsg = "助记词错误，请检测助记词�
 }
 
 Error ErrBip39Mnemonic(std::string_view detail) {
-  std::string log = "bip39 mnemonic error:";
-  log += detail;
-  return MakeErr(std::string(kMnemonicMsg), std::move(log));
+  return PrefixedErr(kMnemonicMsg, "bip39 mnemonic error:", detail);
 }
 
 Error ErrGenNewPartyIdKey(std::string_view detail) {
-  std::string log = "new party id key error:";
-  log += detail;
-  return MakeErr(std::string(kMnemonicMsg), std::move(log));
+  return PrefixedErr(kMnemonicMsg, "new party id key error:", detail);
 }
 
 }  // namespace kestrune::derr

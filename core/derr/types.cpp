@@ -4,15 +4,11 @@
 namespace kestrune::derr {
 
 Error NewReadCsvErr(std::string_view detail) {
-  std::string log = "read recover csv error:";
-  log += detail;
-  return MakeErr("读取恢复文件失败", std::move(log));
+  return PrefixedErr("读取恢复文件失败", "read recover csv error:", detail);
 }
 
 Error NewWriteCsvErr(std::string_view detail) {
-  std::string log = "write recover csv error:";
-  log += detail;
-  return MakeErr("导出文件失败", std::move(log));
+  return PrefixedErr("导出文件失败", "write recover csv error:", detail);
 }
 
 }  // namespace kestrune::derr

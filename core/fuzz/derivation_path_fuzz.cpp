@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "init.h"
 #include "manager/curve.h"
 #include "manager/derivation_path.h"
 
@@ -40,6 +41,11 @@ const CurvePoint& EdKey() {
 constexpr std::size_t kMaxWalked = 4;
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kestrune::InitCore();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view path(reinterpret_cast<const char*>(data), size);

@@ -61,6 +61,10 @@ int Run(const std::vector<std::string>& dirs) {
   int watched = 0;
   const bool shim = WatchAndWipe(secrets, &watched);
   const int marks = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  // The core sets itself up on its first call (libsodium draws on getrandom
+  // then); as in the window, which asks for the version at start-up, that
+  // happens before the recoveries, so the markers hold their calls alone.
+  std::free(Version());
 
   Marker(marks, "kestrune-hygiene: core begin\n");
   std::vector<char*> envelopes;

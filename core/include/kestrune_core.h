@@ -1,4 +1,9 @@
-/* The recovery core's plain C interface. */
+/* The recovery core's plain C interface.
+ *
+ * The first call of either function sets the core up for the whole process:
+ * it initialises libsodium and replaces GMP's memory functions, so that
+ * every GMP number in the process is wiped when released (details at
+ * InitCore in the core's init.h). */
 #ifndef KESTRUNE_CORE_H
 #define KESTRUNE_CORE_H
 
@@ -21,15 +26,16 @@ extern "C" {
  * libraries it uses may): when memory runs out, the answer is the failure
  *   envelope {"data":"","log_msg":"std::bad_alloc","msg":…,"ok":false},
  *   from a buffer set aside beforehand if need be. Returns null only when
- *   memory ran out in a call before that buffer could be set aside again.
+ *   memory ran out before that buffer could be set aside: in the core's
+ *   first call (Recover or Version), or in a call after one that used it.
  */
-char *Recover(const char *shard1, const char *shard2, const char *shard3,
-              const char *csv) KESTRUNE_NOEXCEPT;
+char* Recover(const char* shard1, const char* shard2, const char* shard3,
+              const char* csv) KESTRUNE_NOEXCEPT;
 
 /* Returns: the core's version text, NUL-terminated, in a fresh buffer from
  *   malloc that the caller owns; like Recover, from a buffer set aside
- *   beforehand when memory runs out, and null only when that one is spent. */
-char *Version(void) KESTRUNE_NOEXCEPT;
+ *   beforehand when memory runs out, and null only when there is none. */
+char* Version(void) KESTRUNE_NOEXCEPT;
 
 #ifdef __cplusplus
 }

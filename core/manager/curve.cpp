@@ -1,38 +1,14 @@
 #include "manager/curve.h"
 
+#include "manager/edwards.h"
+
 namespace kestrune::manager {
 
 namespace {
+// p = 2^256 - 2^32 - 977 (SEC 2).
 const Scalar& SecpPrime() {
   static const Scalar p("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2F", 16);
   return p;
-}
-const Scalar& EdPrime() {
-  // Returns a Scalar, not a gmpxx expression that would refer to the dead v.
-  static const Scalar p = []() -> Scalar {
-    Scalar v;
-    mpz_ui_pow_ui(v.get_mpz_t(), 2, 255);
-    return v - 19;
-  }();
-  return p;
-}
-// d = -121665/121666 mod p.
-const Scalar& EdD() {
-  static const Scalar d = [] {
-    const Scalar& p = EdPrime();
-    Scalar inv;
-    const Scalar den(121666);
-    mpz_invert(inv.get_mpz_t(), den.get_mpz_t(), p.get_mpz_t());
-    Scalar v = (p - 121665) * inv;
-    mpz_mod(v.get_mpz_t(), v.get_mpz_t(), p.get_mpz_t());
-    return v;
-  }();
-  return d;
-}
-Scalar Mod(const Scalar& v, const Scalar& m) {
-  Scalar r;
-  mpz_mod(r.get_mpz_t(), v.get_mpz_t(), m.get_mpz_t());
-  return r;
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "crypto/hash.h"
 #include "derr/err.h"
+#include "manager/edwards.h"
 
 namespace kestrune::manager {
 
@@ -28,13 +29,6 @@ bool IsSignedDecimal(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Writes v (0 <= v < 2^256) into out, big-endian, zero bytes in front.
-void To32Bytes(const Scalar& v, std::span<std::uint8_t, 32> out) {
-  std::fill(out.begin(), out.end(), 0);
-  const std::size_t n = sgn(v) == 0 ? 0 : (mpz_sizeinbase(v.get_mpz_t(), 2) + 7) / 8;
-  if (n != 0) mpz_export(out.data() + (32 - n), nullptr, 1, 1, 1, 0, v.get_mpz_t());
-}
-
 bool AllZero(std::span<const std::uint8_t> b) {
   return std::all_of(b.begin(), b.end(), [](std::uint8_t v) { return v == 0; });
 }
@@ -55,79 +49,22 @@ bool EdHasZeroCoordinate(const crypto::ed25519::Encoding& enc) {
   return AllZero(y) || y == kOne || y == kMinusOne;
 }
 
-// The edwards25519 field prime p and curve constant d = -121665/121666.
-struct EdField {
-  Scalar p, d;
-};
-const EdField& Ed() {
-  static const EdField f = [] {
-    EdField e{FieldPrime(Curve::Edwards25519), 0};
-    Scalar inv;
-    const Scalar den(121666);
-    mpz_invert(inv.get_mpz_t(), den.get_mpz_t(), e.p.get_mpz_t());
-    e.d = (e.p - 121665) * inv % e.p;
-    return e;
-  }();
-  return f;
-}
-
-// The y coordinate held (little-endian, below the sign bit) in an encoding.
-Scalar EdY(const crypto::ed25519::Encoding& enc) {
-  crypto::ed25519::Encoding le = enc;
-  le[31] &= 0x7F;
-  Scalar y;
-  mpz_import(y.get_mpz_t(), le.size(), -1, 1, 0, 0, le.data());
-  return y;
-}
-
-// The affine x of child = parent + P without a square root. With t = x1·x2,
-// the addition law y3 = (y1·y2 + t) / (1 - d·t·y1·y2) gives
-// t = a / b, a = y3 - y1·y2, b = 1 + d·y1·y2·y3; then x2 = t / x1 and
-// x3 = (x1·y2 + y1·x2) / (1 + d·t·y1·y2)
-//    = (x1²·y2·b + y1·a) / (x1·(b + d·a·y1·y2)): one inversion.
-// Nothing when the denominator vanishes or x3 disagrees with the sign bit
-// of the child's encoding; the caller then takes the square root.
-std::optional<std::array<std::uint8_t, 32>> XFromOrigin(const EdOrigin& o,
-                                                        const crypto::ed25519::Encoding& enc) {
-  const Scalar& p = Ed().p;
-  const Scalar& d = Ed().d;
-  const Scalar x1 = ScalarFromBytes(o.parentX);
-  const Scalar y1 = EdY(o.parentEnc), y2 = EdY(o.tweakEnc), y3 = EdY(enc);
-  const Scalar y1y2 = y1 * y2 % p;
-  Scalar a = y3 - y1y2;
-  if (sgn(a) < 0) a += p;
-  const Scalar b = (d * y1y2 % p * y3 + 1) % p;
-  const Scalar num = (x1 * x1 % p * y2 % p * b + y1 * a) % p;
-  const Scalar den = x1 * ((b + d * a % p * y1y2) % p) % p;
-  Scalar inv;
-  if (mpz_invert(inv.get_mpz_t(), den.get_mpz_t(), p.get_mpz_t()) == 0) return std::nullopt;
-  const Scalar x3 = num * inv % p;
-  if ((mpz_odd_p(x3.get_mpz_t()) != 0) != ((enc[31] & 0x80) != 0)) return std::nullopt;
-  std::array<std::uint8_t, 32> out;
-  To32Bytes(x3, out);
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::array<std::uint8_t, 32>> edAffineX(const ExtendedKey& key) {
   if (key.edX) return key.edX;
-  if (key.edOrigin) {
-    if (auto x = XFromOrigin(*key.edOrigin, key.enc)) return x;
+  if (const auto& o = key.edOrigin) {
+    if (auto x = EdSumX(o->parentX, o->parentEnc, o->tweakEnc, key.enc)) return x;
   }
-  const auto xy = crypto::ed25519::Decode(key.enc);
+  const auto xy = EdDecode(key.enc);
   if (!xy) return std::nullopt;
   std::array<std::uint8_t, 32> out;
-  To32Bytes(xy->first, out);
+  WriteBigEndian(xy->first, out);
   return out;
 }
 
 Status fillBytes(const Scalar& v, std::span<std::uint8_t> buf) {
-  const std::size_t n = sgn(v) == 0 ? 0 : (mpz_sizeinbase(v.get_mpz_t(), 2) + 7) / 8;
-  if (n > buf.size()) return derr::ErrNew(kFillBytesTooSmall);
-  std::fill(buf.begin(), buf.end() - static_cast<std::ptrdiff_t>(n), 0);
-  // mpz_export writes the magnitude.
-  if (n != 0) mpz_export(buf.data() + (buf.size() - n), nullptr, 1, 1, 1, 0, v.get_mpz_t());
+  if (!WriteBigEndian(v, buf)) return derr::ErrNew(kFillBytesTooSmall);
   return OkStatus();
 }
 
@@ -222,12 +159,12 @@ ExtendedKey newExtendedKey(const CurvePoint& point, const ChainCode& chainCode) 
   ExtendedKey key;
   key.curve = point.curve;
   if (point.curve == Curve::Secp256k1) {
-    To32Bytes(point.x, std::span<std::uint8_t, 32>(key.xy.data(), 32));
-    To32Bytes(point.y, std::span<std::uint8_t, 32>(key.xy.data() + 32, 32));
+    WriteBigEndian(point.x, std::span(key.xy).first<32>());
+    WriteBigEndian(point.y, std::span(key.xy).last<32>());
   } else {
-    key.enc = crypto::ed25519::Encode(point.x, point.y);
+    key.enc = EdEncode(point.x, point.y);
     key.edX.emplace();
-    To32Bytes(point.x, *key.edX);
+    WriteBigEndian(point.x, *key.edX);
   }
   key.chainCode = chainCode;
   return key;
@@ -244,7 +181,7 @@ Result<ChildKey> childFromDigest(const ExtendedKey& parent,
     return StepError("invalid derived key");
   }
   std::array<std::uint8_t, 32> il;
-  To32Bytes(out.il, il);
+  WriteBigEndian(out.il, il);
 
   ExtendedKey& child = out.child;
   child.curve = parent.curve;
@@ -338,9 +275,7 @@ Result<Scalar> getKeyDerivationDelta(const CurvePoint& pk, std::string_view path
 }
 
 Scalar updateXiByDerivationDelta(const Scalar& secret, const Scalar& offset, Curve curve) {
-  Scalar sum = offset + secret;
-  mpz_mod(sum.get_mpz_t(), sum.get_mpz_t(), CurveOrder(curve).get_mpz_t());
-  return sum;
+  return Mod(offset + secret, CurveOrder(curve));
 }
 
 Result<Scalar> updateXiByDerivationPath(const Scalar& secret, const CurvePoint& pk,

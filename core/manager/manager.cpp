@@ -6,6 +6,7 @@
 #include "manager/big.h"
 #include "manager/chainid.h"
 #include "manager/derivation_path.h"
+#include "manager/gmp_memory.h"
 #include "manager/re_construct.h"
 #include "manager/sk.h"
 #include "manager/xi.h"

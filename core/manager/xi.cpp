@@ -2,20 +2,15 @@
 
 #include "crypto/bip39.h"
 #include "crypto/ed25519.h"
+#include "manager/edwards.h"
 #include "manager/pid.h"
 
 namespace kestrune::manager {
 
 Result<Xi> mnemonicToXi(std::string_view mnemonic) {
-  const auto entropy = crypto::bip39::MnemonicToEntropy(mnemonic);
-  if (!entropy) {
-    // The text may quote an unknown word of the mnemonic.
-    std::string detail = entropy.error().Text();
-    auto err = derr::ErrBip39Mnemonic(detail);
-    WipeString(detail);
-    return err;
-  }
-  Scalar xi = ScalarFromBytes(entropy.value());
+  const auto decoded = crypto::bip39::MnemonicToEntropy(mnemonic);
+  if (!decoded) return derr::ErrBip39Mnemonic(crypto::bip39::FailureText(decoded));
+  Scalar xi = ScalarFromBytes(decoded.entropy);
   auto id = genNewPartyIdKey(xi);
   if (!id) return id.error();
   return Xi{std::move(xi), std::move(id).value()};
@@ -68,7 +63,7 @@ Result<CurvePoint> xiToEddsaPkEcPoint(const Scalar& secret) {
   if (!enc) return derr::NewEddsaPrivateKeyError("scalarbase mult failure to get pubkey");
   // An encoding that decodes to no point leaves both coordinates missing,
   // which the on-curve test reports.
-  const auto xy = crypto::ed25519::Decode(*enc);
+  const auto xy = EdDecode(*enc);
   std::optional<Scalar> x, y;
   if (xy) {
     x = xy->first;

@@ -26,7 +26,7 @@ constexpr std::string_view kEntropy24 =
 
 std::string Decoded(std::string_view mnemonic) {
   const auto r = MnemonicToEntropy(mnemonic);
-  return r ? HexEncode(r.value()) : "error: " + r.error().Text();
+  return r ? HexEncode(r.entropy) : "error: " + std::string(FailureText(r));
 }
 
 std::vector<std::string> Words(std::string_view m) {

@@ -10,6 +10,7 @@
 #include "common/testing/testdata.h"
 #include "crypto/base58.h"
 #include "keys_test_util.h"
+#include "manager/edwards.h"
 
 namespace kestrune::manager {
 namespace {
@@ -45,7 +46,7 @@ CurvePoint Multiple(Curve curve, unsigned long k, bool negate = false) {
     y = ScalarFromBytes(std::span(*xy).last<32>());
     if (negate) y = FieldPrime(curve) - y;
   } else {
-    const auto xy = crypto::ed25519::Decode(*crypto::ed25519::BaseMul(kb));
+    const auto xy = EdDecode(*crypto::ed25519::BaseMul(kb));
     x = xy->first;
     y = xy->second;
     if (negate) x = FieldPrime(curve) - x;
@@ -327,7 +328,7 @@ TEST(ChildStepTest, EdwardsChildXEqualsDecodedX) {
     key = step.value().child;
     ASSERT_TRUE(key.edOrigin);
     ASSERT_FALSE(key.edX);
-    const auto decoded = crypto::ed25519::Decode(key.enc);
+    const auto decoded = EdDecode(key.enc);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(edAffineX(key), Bytes32(decoded->first)) << index;
   }

@@ -62,27 +62,5 @@ TEST(Ed25519Test, SeedPublicKeyMatchesRfc8032) {
             "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
 }
 
-TEST(Ed25519Test, DecodeRecoversBasePointAndRoundTrips) {
-  std::array<std::uint8_t, 32> one{}, three{};
-  one[31] = 1;
-  three[31] = 3;
-  const auto b = ed25519::BaseMul(one);
-  ASSERT_TRUE(b);
-  const auto xy = ed25519::Decode(*b);
-  ASSERT_TRUE(xy);
-  EXPECT_EQ(xy->first.get_str(),
-            "15112221349535400772501151409588531511454012693041857206046113283949847762202");
-  EXPECT_EQ(xy->second.get_str(),
-            "46316835694926478169428394003475163141307993866256225615783033603165251855960");
-  EXPECT_EQ(ed25519::Encode(xy->first, xy->second), *b);
-  const auto b3 = ed25519::BaseMul(three);
-  const auto b2 = ed25519::Add(*b, *b);
-  ASSERT_TRUE(b2);
-  EXPECT_EQ(ed25519::Add(*b2, *b), b3);
-  const auto xy3 = ed25519::Decode(*b3);
-  ASSERT_TRUE(xy3);
-  EXPECT_EQ(ed25519::Encode(xy3->first, xy3->second), *b3);
-}
-
 }  // namespace
 }  // namespace kestrune::crypto

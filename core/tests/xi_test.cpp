@@ -7,6 +7,7 @@
 #include <string>
 
 #include "crypto/ed25519.h"
+#include "manager/edwards.h"
 #include "shares_helpers.h"
 
 namespace kestrune::manager {
@@ -237,7 +238,7 @@ TEST(GroupKeyTest, Edwards25519KeyIsThePlainMultipleNotTheSeedKey) {
   const auto point = xiToEddsaPkEcPoint(s);
   ASSERT_TRUE(point.ok());
   const auto seed = BigIntTo32Bytes(s);
-  EXPECT_NE(crypto::ed25519::Encode(point.value().x, point.value().y),
+  EXPECT_NE(EdEncode(point.value().x, point.value().y),
             crypto::ed25519::SeedPublicKey(std::span(seed).first<32>()));
 }
 

@@ -14,6 +14,7 @@
 #include "common/testing/testdata.h"
 #include "derr/spare_buffer.h"
 #include "kestrune_core.h"
+#include "manager/big.h"
 
 extern "C" void* __libc_malloc(std::size_t);
 extern "C" void* __libc_calloc(std::size_t, std::size_t);
@@ -112,6 +113,7 @@ TEST(AllocationFailureTest, EveryFailingAllocationGivesAnEnvelope) {
 }
 
 TEST(AllocationFailureTest, VersionAnswersFromItsSpare) {
+  std::free(Version());  // the core's first call sets its spares aside
   gFailAt = 0;
   gFailOnce = false;
   gCount = 0;
@@ -122,6 +124,32 @@ TEST(AllocationFailureTest, VersionAnswersFromItsSpare) {
   EXPECT_STREQ(v, "v0.1.3.1");
   std::free(v);
   std::free(Version());  // sets the spare aside again
+}
+
+// The core sets itself up on its first call, spares first. When memory is
+// gone before even that, there is nothing to answer with: the call returns
+// null, and does not abort. Each case runs in a fresh process.
+TEST(AllocationFailureTest, FirstCallWithoutAnyMemoryAnswersNull) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto firstCall = [](bool recover) {
+    gFailAt = 0;
+    gFailOnce = false;
+    gArmed = true;
+    char* out = recover ? Recover(nullptr, nullptr, nullptr, nullptr) : Version();
+    gArmed = false;
+    std::_Exit(out == nullptr ? 0 : 1);
+  };
+  EXPECT_EXIT(firstCall(false), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(firstCall(true), ::testing::ExitedWithCode(0), "");
+}
+
+// Internals called without the set-up fail loudly rather than run with
+// GMP's unwiped memory.
+TEST(InitTest, InternalsBeforeSetUpAbort) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::uint8_t one[] = {1};
+  EXPECT_DEATH(kestrune::manager::ScalarFromBytes(one), "internals called before InitCore");
+  EXPECT_DEATH(kestrune::manager::SecpOrder(), "internals called before InitCore");
 }
 
 }  // namespace
