@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "derr/err.h"
 #include "common/secure.h"
+#include "derr/err.h"
 
 namespace kestrune::derr {
 

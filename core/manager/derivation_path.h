@@ -16,9 +16,9 @@
 
 #include "crypto/ed25519.h"
 #include "crypto/secp256k1.h"
+#include "derr/result.h"
 #include "manager/big.h"
 #include "manager/curve.h"
-#include "derr/result.h"
 
 namespace kestrune::manager {
 

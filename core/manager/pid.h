@@ -6,8 +6,8 @@
 #include <span>
 
 #include "crypto/secp256k1.h"
-#include "manager/big.h"
 #include "derr/result.h"
+#include "manager/big.h"
 
 namespace kestrune::manager {
 

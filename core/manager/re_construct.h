@@ -3,10 +3,10 @@
 
 #include <span>
 
+#include "derr/result.h"
 #include "manager/big.h"
 #include "manager/curve.h"
 #include "manager/xi.h"
-#include "derr/result.h"
 
 namespace kestrune::manager {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "derr/result.h"
 #include "manager/big.h"
 #include "manager/curve.h"
-#include "derr/result.h"
 
 namespace kestrune::manager {
 

@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "bridge/core_bridge.h"
-#include "summary/key_file_summary.h"
 #include "common/secure.h"
+#include "summary/key_file_summary.h"
 
 namespace kestrune::shell {
 

@@ -6,15 +6,15 @@
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
-static gchar **file_uris;
+static gchar** file_uris;
 
-static void on_drag_data_get(GtkWidget *w, GdkDragContext *c, GtkSelectionData *data, guint info,
+static void on_drag_data_get(GtkWidget* w, GdkDragContext* c, GtkSelectionData* data, guint info,
                              guint time, gpointer user) {
   (void)w, (void)c, (void)info, (void)time, (void)user;
   gtk_selection_data_set_uris(data, file_uris);
 }
 
-static void on_drag_end(GtkWidget *w, GdkDragContext *c, gpointer user) {
+static void on_drag_end(GtkWidget* w, GdkDragContext* c, gpointer user) {
   (void)w, (void)c, (void)user;
   gtk_main_quit();
 }
@@ -25,21 +25,21 @@ static gboolean on_timeout(gpointer user) {
   return G_SOURCE_REMOVE;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 4) return 2;
   gtk_init(NULL, NULL);
-  file_uris = g_new0(gchar *, (gsize)argc - 2);
+  file_uris = g_new0(gchar*, (gsize)argc - 2);
   file_uris[0] = g_filename_to_uri(argv[1], NULL, NULL);
   for (int i = 4; i < argc; i++) file_uris[i - 3] = g_filename_to_uri(argv[i], NULL, NULL);
   for (int i = 0; i < argc - 3; i++) {
     if (file_uris[i] == NULL) return 2;
   }
 
-  GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "kestrune-drag-source");
   gtk_window_set_default_size(GTK_WINDOW(window), 120, 120);
   gtk_window_move(GTK_WINDOW(window), atoi(argv[2]), atoi(argv[3]));
-  GtkWidget *box = gtk_event_box_new();
+  GtkWidget* box = gtk_event_box_new();
   gtk_container_add(GTK_CONTAINER(box), gtk_label_new("file"));
   gtk_container_add(GTK_CONTAINER(window), box);
 
