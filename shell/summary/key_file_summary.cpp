@@ -71,22 +71,24 @@ std::variant<KeyFileSummary, std::string> SummarizeKeyFile(std::string_view text
   return summary;
 }
 
+std::array<SummaryCount, 7> SummaryCounts(const KeyFileSummary& s) {
+  return {{{"records", "记录数", s.records},
+           {"wallets", "钱包数", s.wallets},
+           {"evm", "EVM", s.evm},
+           {"tron", "Tron", s.tron},
+           {"bitcoin", "Bitcoin", s.bitcoin},
+           {"bitcoinTestnet", "Bitcoin 测试网", s.bitcoin_testnet},
+           {"solana", "Solana", s.solana}}};
+}
+
 SecureString KeyFileSummaryJson(const KeyFileSummary& s) {
-  const std::array<std::pair<const char*, std::size_t>, 7> members = {
-      {{"records", s.records},
-       {"wallets", s.wallets},
-       {"evm", s.evm},
-       {"tron", s.tron},
-       {"bitcoin", s.bitcoin},
-       {"bitcoinTestnet", s.bitcoin_testnet},
-       {"solana", s.solana}}};
   SecureString out("{");
-  for (const auto& [key, count] : members) {
+  for (const SummaryCount& c : SummaryCounts(s)) {
     if (out.size() > 1) out.push_back(',');
     out.push_back('"');
-    out.append(key);
+    out.append(c.member);
     out.append("\":");
-    out.append(std::to_string(count));
+    out.append(std::to_string(c.count));
   }
   out.push_back('}');
   return out;

@@ -1,6 +1,7 @@
 // What a recovered-key file holds, counted without keeping any of its keys.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,6 +24,18 @@ struct KeyFileSummary {
 
   bool operator==(const KeyFileSummary&) const = default;
 };
+
+// One count of a summary: its JSON member name, the label the window and the
+// terminal tool show, and the number.
+struct SummaryCount {
+  const char* member;
+  const char* label;
+  std::size_t count;
+};
+
+// Returns the counts in the order both the JSON answer and the terminal tool
+// list them: records, wallets, then the chain families.
+std::array<SummaryCount, 7> SummaryCounts(const KeyFileSummary& summary);
 
 // Reads `text`, which must be a recovered-key file as the core writes it (the
 // header Wallet,Chain,Address,Sk, four-field rows, the closing tip line), with

@@ -86,37 +86,39 @@ export function KeyFilePage() {
     return true;
   };
 
-  const finish = async () => {
+  /**
+   * Runs the core once (a recovery or a verification) behind the overlay: on success the
+   * mnemonics and the wallet data file are no longer needed and the page moves on; otherwise
+   * the run's message stays on this step.
+   */
+  const run = async (work: () => Promise<{ route: string; state: unknown } | { message: string }>, verifying: boolean) => {
     if (!startRun()) return;
+    setVerifying(verifying);
     try {
       // The overlay reaches the screen before the run starts, even a short one.
       await afterNextPaint();
-      const outcome = await runRecovery({ shard1, shard2, shard3, keyFile });
-      if (outcome.saved) {
-        // Once saved, the mnemonics and the wallet data file are no longer needed.
+      const outcome = await work();
+      if ('route' in outcome) {
         resetAll();
-        navigate('/success', { state: { file: outcome.file } });
-      } else setMessage(outcome.message);
-    } finally {
-      setRunning(false);
-    }
-  };
-
-  const verify = async () => {
-    if (!startRun()) return;
-    setVerifying(true);
-    try {
-      await afterNextPaint();
-      const outcome = await runVerification({ shard1, shard2, shard3, keyFile });
-      if (outcome.verified) {
-        resetAll();
-        navigate('/verified', { state: { summary: outcome.summary } });
+        navigate(outcome.route, { state: outcome.state });
       } else setMessage(outcome.message);
     } finally {
       setRunning(false);
       setVerifying(false);
     }
   };
+
+  const inputs = { shard1, shard2, shard3, keyFile };
+  const finish = () =>
+    run(async () => {
+      const outcome = await runRecovery(inputs);
+      return outcome.saved ? { route: '/success', state: { file: outcome.file } } : { message: outcome.message };
+    }, false);
+  const verify = () =>
+    run(async () => {
+      const outcome = await runVerification(inputs);
+      return outcome.verified ? { route: '/verified', state: { summary: outcome.summary } } : { message: outcome.message };
+    }, true);
 
   const fileName = keyFilePath.slice(keyFilePath.lastIndexOf('/') + 1);
 
