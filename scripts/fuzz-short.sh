@@ -49,7 +49,7 @@ run_target() {
   local name=$1 seeds=$2 regressions=$3 dict=$4
   local bin=$bin_dir/$name corpus=$work/corpus/$name artifacts=$work/artifacts/$name/
   mkdir -p "$corpus" "$artifacts"
-  [[ -d $seeds ]] && cp -- "$seeds"/* "$corpus"/ 2>/dev/null || true
+  if [[ -d $seeds ]]; then cp -- "$seeds"/* "$corpus"/ 2>/dev/null || true; fi
   local replay=() rc=0
   if [[ -d $regressions ]] && compgen -G "$regressions/*" >/dev/null; then
     replay=("$regressions"/*)

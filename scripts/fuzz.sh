@@ -26,8 +26,9 @@ IFS=$'\t' read -r name seeds regressions dict <<<"$line"
 corpus=$build_dir/corpus-work/$name
 artifacts=$build_dir/artifacts/$name/
 mkdir -p "$corpus" "$artifacts"
-[[ -d $seeds ]] && cp -n -- "$seeds"/* "$corpus"/ 2>/dev/null || true
-[[ -d $regressions ]] && cp -n -- "$regressions"/* "$corpus"/ 2>/dev/null || true
+for from in "$seeds" "$regressions"; do
+  if [[ -d $from ]]; then cp -n -- "$from"/* "$corpus"/ 2>/dev/null || true; fi
+done
 
 fuzz_options "$seconds" "$artifacts" "$dict"
 ((workers > 1)) && FUZZ_OPTS+=(-fork="$workers")

@@ -22,6 +22,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 run_tests_in_desktop_session() {
   local before=$1
   shift
+  # shellcheck disable=SC2016  # the inner bash expands these
   dbus-run-session -- bash -c '
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 || true
     sleep 0.5
@@ -58,7 +59,7 @@ WRAP
   echo "files the desktop session made before the application started: $(grep -c . "$work/session-files" || true)"
   echo "stray files: $(grep -c . <<<"$stray" || true)"
   if [[ -n $stray ]]; then
-    sed 's/^/  /' <<<"$stray"
+    while IFS= read -r f; do echo "  $f"; done <<<"$stray"
     status=1
   fi
 

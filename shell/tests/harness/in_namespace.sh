@@ -62,7 +62,8 @@ user_env() {
   export HOME=$base/home XDG_CONFIG_HOME=$base/config XDG_DATA_HOME=$base/data
   export XDG_CACHE_HOME=$base/cache XDG_STATE_HOME=$base/state XDG_RUNTIME_DIR=$base/runtime
   mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
   user_dirs=("$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR")
 }
 
@@ -73,7 +74,8 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
   exec 3>&-
-  export DISPLAY=":$(cat "$work/display")"
+  DISPLAY=":$(cat "$work/display")"
+  export DISPLAY
   export NO_AT_BRIDGE=1
 }
 
