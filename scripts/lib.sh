@@ -60,7 +60,7 @@ need_configured() {
 # Prints the value of the CMake cache entry NAME in BUILD_DIR, or nothing
 # when the folder is not configured or has no such entry.
 cache_value() {
-  sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt" 2>/dev/null
+  sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt" 2>/dev/null || true
 }
 
 # unshare's options for new namespaces: root needs none; anyone else gets an
