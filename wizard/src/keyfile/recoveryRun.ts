@@ -15,23 +15,32 @@ export interface RunInput {
  * Either the file was saved (with its name and counts when the shell gave them), or
  * the message for step 4's error line ('' for a closed dialog).
  */
-export type RunOutcome = { saved: true; file: SavedFile | null } | { saved: false; message: string };
+export type RunOutcome =
+  { saved: true; file: SavedFile | null } | { saved: false; message: string };
 
 /** Either the backup was verified, with its counts, or the message for step 4's error line. */
-export type VerifyOutcome = { verified: true; summary: KeyFileSummary } | { verified: false; message: string };
+export type VerifyOutcome =
+  { verified: true; summary: KeyFileSummary } | { verified: false; message: string };
 
 function failure(prefix: string, text: string): { saved: false; message: string } {
   return { saved: false, message: isCancelled(text) ? '' : prefix + text };
 }
 
 function recoveryArgs(input: RunInput) {
-  return { shard1: input.shard1, shard2: input.shard2, shard3: input.shard3, keyFile: input.keyFile };
+  return {
+    shard1: input.shard1,
+    shard2: input.shard2,
+    shard3: input.shard3,
+    keyFile: input.keyFile,
+  };
 }
 
 /** A usable saved-file answer, or null (an older shell answers null). */
 function savedFile(answer: unknown): SavedFile | null {
   const file = answer as SavedFile | null;
-  return file !== null && typeof file === 'object' && typeof file.fileName === 'string' ? file : null;
+  return file !== null && typeof file === 'object' && typeof file.fileName === 'string'
+    ? file
+    : null;
 }
 
 /**
@@ -50,7 +59,10 @@ export async function runRecovery(input: RunInput): Promise<RunOutcome> {
 
   let answer: unknown;
   try {
-    answer = await invoke<SavedFile | null>('export_private_key', { content: result.data, summary: true });
+    answer = await invoke<SavedFile | null>('export_private_key', {
+      content: result.data,
+      summary: true,
+    });
   } catch (text) {
     return failure('保存文件失败: ', String(text));
   }
@@ -69,6 +81,7 @@ export async function runVerification(input: RunInput): Promise<VerifyOutcome> {
     const failed = failure('恢复失败: ', String(text));
     return { verified: false, message: failed.message };
   }
-  if (result?.ok !== true || !result.summary) return { verified: false, message: result?.msg || '恢复失败' };
+  if (result?.ok !== true || !result.summary)
+    return { verified: false, message: result?.msg || '恢复失败' };
   return { verified: true, summary: result.summary };
 }

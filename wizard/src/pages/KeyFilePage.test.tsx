@@ -45,20 +45,26 @@ describe('step 4 page', () => {
     expect(container.querySelector('.step-info')).toHaveTextContent('步骤 4 / 4');
     expect(container.querySelectorAll('.progress-step.active')).toHaveLength(4);
     expect(container.querySelector('.instruction-text')).toHaveTextContent('选择钱包数据文件');
-    expect(container.querySelector('.upload-placeholder')).toHaveTextContent('📂点击选择或拖拽文件支持 CSV 格式');
+    expect(container.querySelector('.upload-placeholder')).toHaveTextContent(
+      '📂点击选择或拖拽文件支持 CSV 格式',
+    );
     expect(finish()).toBeDisabled();
     expect(startOver()).toBeEnabled();
   });
 
   it('takes the file chosen in the open dialog and shows its name and path', async () => {
-    const bridge = installBridge({ select_key_file: () => ({ path: '/home/user/wallets/wallet.csv', content: WALLET }) });
+    const bridge = installBridge({
+      select_key_file: () => ({ path: '/home/user/wallets/wallet.csv', content: WALLET }),
+    });
     const { container } = renderWizard('/shard4', SHARDS);
     await drop([csv('notes.txt')]);
     expect(errorLine(container)).toBe('只支持 CSV 格式文件');
 
     fireEvent.click(container.querySelector('.upload-placeholder')!);
     expect(await screen.findByText('wallet.csv')).toHaveClass('file-name');
-    expect(container.querySelector('.file-path-small')).toHaveTextContent('/home/user/wallets/wallet.csv');
+    expect(container.querySelector('.file-path-small')).toHaveTextContent(
+      '/home/user/wallets/wallet.csv',
+    );
     expect(errorLine(container)).toBeNull();
     expect(finish()).toBeEnabled();
 
@@ -68,28 +74,61 @@ describe('step 4 page', () => {
 
   describe('recovery run', () => {
     const SAVE_DENIED = '保存文件失败: Permission denied (os error 13)';
-    const cases: Array<{ name: string; recover?: Handler; exportFile?: Handler; message: string | null; saved?: boolean }> = [
-      { name: 'success saves and shows the success page', recover: () => ok(), exportFile: () => null, message: null, saved: true },
+    const cases: Array<{
+      name: string;
+      recover?: Handler;
+      exportFile?: Handler;
+      message: string | null;
+      saved?: boolean;
+    }> = [
+      {
+        name: 'success saves and shows the success page',
+        recover: () => ok(),
+        exportFile: () => null,
+        message: null,
+        saved: true,
+      },
       {
         name: 'core failure shows its message, never log_msg',
-        recover: () => ({ ok: false, data: '', msg: '助记词无效', log_msg: 'mnemonic: checksum mismatch' }),
+        recover: () => ({
+          ok: false,
+          data: '',
+          msg: '助记词无效',
+          log_msg: 'mnemonic: checksum mismatch',
+        }),
         message: '助记词无效',
       },
-      { name: 'core failure without a message', recover: () => ({ ok: false, data: '', msg: '', log_msg: 'x' }), message: '恢复失败' },
+      {
+        name: 'core failure without a message',
+        recover: () => ({ ok: false, data: '', msg: '', log_msg: 'x' }),
+        message: '恢复失败',
+      },
       {
         name: 'recovery refused by the shell',
         recover: () => Promise.reject(new Error('所有分片都不能为空')),
         message: '恢复失败: 所有分片都不能为空',
       },
-      { name: 'no bridge injected', message: '恢复失败: 本地命令接口不可用: window.__kestrune 未注入' },
+      {
+        name: 'no bridge injected',
+        message: '恢复失败: 本地命令接口不可用: window.__kestrune 未注入',
+      },
       {
         name: 'save failure',
         recover: () => ok(),
         exportFile: () => Promise.reject(new Error(SAVE_DENIED)),
         message: `保存文件失败: ${SAVE_DENIED}`,
       },
-      { name: 'recovery CANCELLED is silent', recover: () => Promise.reject(new Error('CANCELLED')), message: null },
-      { name: 'save dialog CANCELLED is silent', recover: () => ok(), exportFile: () => Promise.reject(new Error('CANCELLED')), message: null },
+      {
+        name: 'recovery CANCELLED is silent',
+        recover: () => Promise.reject(new Error('CANCELLED')),
+        message: null,
+      },
+      {
+        name: 'save dialog CANCELLED is silent',
+        recover: () => ok(),
+        exportFile: () => Promise.reject(new Error('CANCELLED')),
+        message: null,
+      },
     ];
 
     it.each(cases)('$name', async ({ recover, exportFile, message, saved = false }) => {
@@ -110,8 +149,15 @@ describe('step 4 page', () => {
         expect(finish()).toBeEnabled();
       }
       if (bridge) {
-        expect(bridge.calls[0]).toEqual({ name: 'recover_private_key', args: { ...SHARDS, keyFile: WALLET } });
-        if (exportFile) expect(bridge.calls[1]).toEqual({ name: 'export_private_key', args: { content: RECOVERED, summary: true } });
+        expect(bridge.calls[0]).toEqual({
+          name: 'recover_private_key',
+          args: { ...SHARDS, keyFile: WALLET },
+        });
+        if (exportFile)
+          expect(bridge.calls[1]).toEqual({
+            name: 'export_private_key',
+            args: { content: RECOVERED, summary: true },
+          });
         expect(bridge.calls).toHaveLength(exportFile ? 2 : 1);
       }
     });
@@ -127,12 +173,20 @@ describe('step 4 page', () => {
       expect(location()).toBe('/shard4');
       fireEvent.click(finish());
       await waitFor(() => expect(location()).toBe('/success'));
-      expect(bridge.names()).toEqual(['recover_private_key', 'export_private_key', 'recover_private_key', 'export_private_key']);
+      expect(bridge.names()).toEqual([
+        'recover_private_key',
+        'export_private_key',
+        'recover_private_key',
+        'export_private_key',
+      ]);
     });
 
     it('shows the overlay while running, and going online does not stop the run', async () => {
       const pending = deferred<RecoverResult>();
-      const bridge = installBridge({ recover_private_key: () => pending.promise, export_private_key: () => null });
+      const bridge = installBridge({
+        recover_private_key: () => pending.promise,
+        export_private_key: () => null,
+      });
       const { container, location } = renderWizard('/shard4', READY);
       fireEvent.click(finish());
 
@@ -158,7 +212,11 @@ describe('step 4 page', () => {
       ['empty: finish stays disabled', '', false, null],
     ])('a wallet file text of %s', async (_what, keyFile, enabled, message) => {
       const bridge = installBridge({});
-      const { container } = renderWizard('/shard4', { ...SHARDS, keyFile, keyFilePath: 'blank.csv' });
+      const { container } = renderWizard('/shard4', {
+        ...SHARDS,
+        keyFile,
+        keyFilePath: 'blank.csv',
+      });
       expect(finish()).toHaveProperty('disabled', !enabled);
       fireEvent.click(finish());
       expect(errorLine(container)).toBe(message);
@@ -169,7 +227,10 @@ describe('step 4 page', () => {
   describe('open dialog failures', () => {
     it.each([
       ['CANCELLED', null],
-      ['读取文件失败: stream did not contain valid UTF-8', '读取文件失败: 读取文件失败: stream did not contain valid UTF-8'],
+      [
+        '读取文件失败: stream did not contain valid UTF-8',
+        '读取文件失败: 读取文件失败: stream did not contain valid UTF-8',
+      ],
     ])('%s', async (text, message) => {
       installBridge({ select_key_file: () => Promise.reject(new Error(text)) });
       const { container } = renderWizard('/shard4', READY);
@@ -183,7 +244,9 @@ describe('step 4 page', () => {
   describe('dropping a file', () => {
     /** Drops, then runs a recovery to see exactly which text the page stored. */
     async function dropAndRecover(files: File[], seed: Seed = SHARDS) {
-      const bridge = installBridge({ recover_private_key: () => ({ ok: false, data: '', msg: 'stop', log_msg: '' }) });
+      const bridge = installBridge({
+        recover_private_key: () => ({ ok: false, data: '', msg: 'stop', log_msg: '' }),
+      });
       const view = renderWizard('/shard4', seed);
       await drop(files);
       const shown = {
@@ -192,15 +255,31 @@ describe('step 4 page', () => {
         path: view.container.querySelector('.file-path-small')?.textContent ?? null,
       };
       if (!finish().hasAttribute('disabled')) await runOnce();
-      const keyFile = bridge.calls.find((c) => c.name === 'recover_private_key')?.args.keyFile ?? null;
+      const keyFile =
+        bridge.calls.find((c) => c.name === 'recover_private_key')?.args.keyFile ?? null;
       return { ...shown, keyFile };
     }
 
     it.each([
-      ['the first of two files', [csv('first.csv', ['one']), csv('second.csv', ['two'])], 'first.csv', 'one'],
+      [
+        'the first of two files',
+        [csv('first.csv', ['one']), csv('second.csv', ['two'])],
+        'first.csv',
+        'one',
+      ],
       ['an upper-case extension', [csv('WALLET.CSV', ['x,y'])], 'WALLET.CSV', 'x,y'],
-      ['a UTF-8 file with a byte order mark, dropped', [csv('bom.csv', [new Uint8Array([0xef, 0xbb, 0xbf]), 'a,b'])], 'bom.csv', 'a,b'],
-      ['undecodable bytes as U+FFFD', [csv('latin.csv', [new Uint8Array([0x61, 0xff, 0x62])])], 'latin.csv', 'a\ufffdb'],
+      [
+        'a UTF-8 file with a byte order mark, dropped',
+        [csv('bom.csv', [new Uint8Array([0xef, 0xbb, 0xbf]), 'a,b'])],
+        'bom.csv',
+        'a,b',
+      ],
+      [
+        'undecodable bytes as U+FFFD',
+        [csv('latin.csv', [new Uint8Array([0x61, 0xff, 0x62])])],
+        'latin.csv',
+        'a\ufffdb',
+      ],
     ])('takes %s', async (_what, files, name, text) => {
       const result = await dropAndRecover(files);
       expect(result).toEqual({ message: null, name, path: name, keyFile: text });
@@ -208,11 +287,18 @@ describe('step 4 page', () => {
 
     it('refuses a non-CSV name and keeps the earlier choice', async () => {
       const result = await dropAndRecover([csv('wallet.csv.txt'), csv('other.csv')], READY);
-      expect(result).toEqual({ message: '只支持 CSV 格式文件', name: 'wallet.csv', path: '/home/user/wallets/wallet.csv', keyFile: WALLET });
+      expect(result).toEqual({
+        message: '只支持 CSV 格式文件',
+        name: 'wallet.csv',
+        path: '/home/user/wallets/wallet.csv',
+        keyFile: WALLET,
+      });
     });
 
     it('reports an unreadable file', async () => {
-      const failing = vi.spyOn(FileReader.prototype, 'readAsText').mockImplementation(function (this: FileReader) {
+      const failing = vi.spyOn(FileReader.prototype, 'readAsText').mockImplementation(function (
+        this: FileReader,
+      ) {
         setTimeout(() => this.onerror?.(new ProgressEvent('error') as ProgressEvent<FileReader>));
       });
       const { container } = renderWizard('/shard4', SHARDS);
@@ -292,11 +378,17 @@ describe('success page', () => {
   it('shows the result and tips, and "返回首页" empties everything', async () => {
     const bridge = installBridge({ version: () => 'v0.1.3.1' });
     const { container, location } = renderWizard('/success', READY);
-    expect(container.querySelector('.success-card .icon-wrapper.success-icon-wrapper .success-icon')).toHaveTextContent('✓');
+    expect(
+      container.querySelector('.success-card .icon-wrapper.success-icon-wrapper .success-icon'),
+    ).toHaveTextContent('✓');
     expect(container.querySelector('.success-title')).toHaveTextContent('恢复成功');
-    expect(container.querySelector('.success-description')).toHaveTextContent('私钥已成功恢复并导出到文件');
+    expect(container.querySelector('.success-description')).toHaveTextContent(
+      '私钥已成功恢复并导出到文件',
+    );
     expect(container.querySelector('.security-tips h3')).toHaveTextContent('🔒 安全提示');
-    expect([...container.querySelectorAll('.security-tips li')].map((li) => li.textContent)).toEqual([
+    expect(
+      [...container.querySelectorAll('.security-tips li')].map((li) => li.textContent),
+    ).toEqual([
       '请立即将导出的文件转移到安全的存储位置',
       '建议删除本应用中的所有临时数据',
       '切勿将私钥文件分享给任何人',

@@ -91,7 +91,10 @@ export function KeyFilePage() {
    * mnemonics and the wallet data file are no longer needed and the page moves on; otherwise
    * the run's message stays on this step.
    */
-  const run = async (work: () => Promise<{ route: string; state: unknown } | { message: string }>, verifying: boolean) => {
+  const run = async (
+    work: () => Promise<{ route: string; state: unknown } | { message: string }>,
+    verifying: boolean,
+  ) => {
     if (!startRun()) return;
     setVerifying(verifying);
     try {
@@ -112,12 +115,16 @@ export function KeyFilePage() {
   const finish = () =>
     run(async () => {
       const outcome = await runRecovery(inputs);
-      return outcome.saved ? { route: '/success', state: { file: outcome.file } } : { message: outcome.message };
+      return outcome.saved
+        ? { route: '/success', state: { file: outcome.file } }
+        : { message: outcome.message };
     }, false);
   const verify = () =>
     run(async () => {
       const outcome = await runVerification(inputs);
-      return outcome.verified ? { route: '/verified', state: { summary: outcome.summary } } : { message: outcome.message };
+      return outcome.verified
+        ? { route: '/verified', state: { summary: outcome.summary } }
+        : { message: outcome.message };
     }, true);
 
   const fileName = keyFilePath.slice(keyFilePath.lastIndexOf('/') + 1);
@@ -137,9 +144,14 @@ export function KeyFilePage() {
             onDrop={onDrop}
           >
             {keyFilePath === '' ? (
-              <div className={dragging ? 'upload-placeholder dragging' : 'upload-placeholder'} onClick={chooseByDialog}>
+              <div
+                className={dragging ? 'upload-placeholder dragging' : 'upload-placeholder'}
+                onClick={chooseByDialog}
+              >
                 <div className="upload-icon">📂</div>
-                <div className="upload-text">{dragging ? '松开鼠标上传' : '点击选择或拖拽文件'}</div>
+                <div className="upload-text">
+                  {dragging ? '松开鼠标上传' : '点击选择或拖拽文件'}
+                </div>
                 <div className="upload-hint">支持 CSV 格式</div>
               </div>
             ) : (
@@ -174,7 +186,12 @@ export function KeyFilePage() {
           <button type="button" className="btn-secondary" disabled={running} onClick={startOver}>
             重新开始
           </button>
-          <button type="button" className="btn-outline" disabled={keyFile === '' || running || online} onClick={verify}>
+          <button
+            type="button"
+            className="btn-outline"
+            disabled={keyFile === '' || running || online}
+            onClick={verify}
+          >
             {verifying ? '验证中...' : '仅验证备份'}
           </button>
           <button

@@ -11,8 +11,10 @@ const CHECKSUM = '助记词校验失败：请检查是否有抄错的单词或�
 const field = () => screen.getByRole('textbox');
 const next = () => screen.getByRole('button', { name: '下一步' });
 const lowerCase = () => screen.queryByRole('button', { name: '全部转为小写' });
-const errorLine = (container: HTMLElement) => container.querySelector('.error-message')?.textContent ?? null;
-const hintLines = (container: HTMLElement) => [...container.querySelectorAll('.word-hints li')].map((li) => li.textContent);
+const errorLine = (container: HTMLElement) =>
+  container.querySelector('.error-message')?.textContent ?? null;
+const hintLines = (container: HTMLElement) =>
+  [...container.querySelectorAll('.word-hints li')].map((li) => li.textContent);
 
 function withWords(replacements: Record<number, string>): string {
   return A.map((w, i) => replacements[i] ?? w).join(' ');
@@ -30,7 +32,10 @@ describe('mistakes on a mnemonic step', () => {
       name: 'two typos: both hints',
       text: withWords({ 1: 'abandn', 19: 'wrold' }),
       message: '包含无效的助记词: abandn, wrold',
-      hints: ['第 2 个单词 “abandn” 可能是: abandon', '第 20 个单词 “wrold” 可能是: world, crowd, fold'],
+      hints: [
+        '第 2 个单词 “abandn” 可能是: abandon',
+        '第 20 个单词 “wrold” 可能是: world, crowd, fold',
+      ],
     },
     {
       name: 'a typo while fewer than 24 words are typed: hint under the count message',
@@ -38,8 +43,18 @@ describe('mistakes on a mnemonic step', () => {
       message: '助记词必须为 24 个单词',
       hints: ['第 4 个单词 “abandn” 可能是: abandon'],
     },
-    { name: 'a word half typed: no hint yet', text: withWords({ 23: 'abando' }), message: '包含无效的助记词: abando', hints: [] },
-    { name: 'a swapped pair of words: checksum message', text: withWords({ 3: A[9], 9: A[3] }), message: CHECKSUM, hints: [] },
+    {
+      name: 'a word half typed: no hint yet',
+      text: withWords({ 23: 'abando' }),
+      message: '包含无效的助记词: abando',
+      hints: [],
+    },
+    {
+      name: 'a swapped pair of words: checksum message',
+      text: withWords({ 3: A[9], 9: A[3] }),
+      message: CHECKSUM,
+      hints: [],
+    },
     {
       name: 'a list word replaced by another list word: checksum message',
       text: withWords({ 12: A[12] === 'ability' ? 'able' : 'ability' }),

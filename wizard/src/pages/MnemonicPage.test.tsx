@@ -9,7 +9,8 @@ const B = sampleWords(5).join(' ');
 const field = () => screen.getByRole('textbox', { name: '请输入助记词（24 个单词，用空格分隔）' });
 const next = () => screen.getByRole('button', { name: '下一步' });
 const counter = (container: HTMLElement) => container.querySelector('.word-count')?.textContent;
-const errorLine = (container: HTMLElement) => container.querySelector('.error-message')?.textContent ?? null;
+const errorLine = (container: HTMLElement) =>
+  container.querySelector('.error-message')?.textContent ?? null;
 
 function type(text: string) {
   fireEvent.change(field(), { target: { value: text } });
@@ -17,13 +18,25 @@ function type(text: string) {
 
 describe('mnemonic step', () => {
   it.each([
-    [1, '/shard1', '📝 输入第一个私钥分片', ['progress-step active', 'progress-step', 'progress-step', 'progress-step']],
-    [3, '/shard3', '📝 输入第三个私钥分片', ['progress-step active', 'progress-step active', 'progress-step active', 'progress-step']],
+    [
+      1,
+      '/shard1',
+      '📝 输入第一个私钥分片',
+      ['progress-step active', 'progress-step', 'progress-step', 'progress-step'],
+    ],
+    [
+      3,
+      '/shard3',
+      '📝 输入第三个私钥分片',
+      ['progress-step active', 'progress-step active', 'progress-step active', 'progress-step'],
+    ],
   ])('step %i shows its heading, caption, markers and field', (step, path, heading, markers) => {
     const { container } = renderWizard(path);
     expect(screen.getByRole('heading', { level: 2 })).toHaveTextContent(heading);
     expect(container.querySelector('.step-info')).toHaveTextContent(`步骤 ${step} / 4`);
-    expect([...container.querySelectorAll('.progress-bar > div')].map((el) => el.className)).toEqual(markers);
+    expect(
+      [...container.querySelectorAll('.progress-bar > div')].map((el) => el.className),
+    ).toEqual(markers);
     expect(field()).toHaveAttribute('id', 'mnemonic');
     expect(field()).toHaveClass('mnemonic-input');
     expect(field()).toHaveAttribute('rows', '4');

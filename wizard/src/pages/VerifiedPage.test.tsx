@@ -11,7 +11,15 @@ const READY: Seed = {
   keyFile: 'Wallet,EcdPk,EddPk,Chain,Address,Path\n',
   keyFilePath: '/media/usb/wallet.csv',
 };
-const SUMMARY: KeyFileSummary = { records: 40, wallets: 35, evm: 14, tron: 8, bitcoin: 7, bitcoinTestnet: 3, solana: 8 };
+const SUMMARY: KeyFileSummary = {
+  records: 40,
+  wallets: 35,
+  evm: 14,
+  tron: 8,
+  bitcoin: 7,
+  bitcoinTestnet: 3,
+  solana: 8,
+};
 const SHOWN = '记录数40钱包数35EVM14Tron8Bitcoin7Bitcoin 测试网3Solana8';
 const verified: VerifyResult = { ok: true, msg: '', log_msg: '', summary: SUMMARY };
 
@@ -21,7 +29,9 @@ const errorLine = (c: HTMLElement) => c.querySelector('.error-message')?.textCon
 describe('verify only', () => {
   it('sits beside "完成恢复" and is enabled like it', async () => {
     const { container } = renderWizard('/shard4', { ...READY, keyFile: '' });
-    const buttons = [...container.querySelectorAll('.button-group > button')].map((b) => b.textContent);
+    const buttons = [...container.querySelectorAll('.button-group > button')].map(
+      (b) => b.textContent,
+    );
     expect(buttons).toEqual(['重新开始', '仅验证备份', '完成恢复']);
     expect(verifyButton()).toBeDisabled();
   });
@@ -46,9 +56,21 @@ describe('verify only', () => {
 
   // The same messages as a failed recovery, and the page stays on step 4 with everything kept.
   it.each<[string, Handler | undefined, string | null]>([
-    ['core failure', () => ({ ok: false, msg: '助记词无效', log_msg: 'x', summary: null }), '助记词无效'],
-    ['core failure without a message', () => ({ ok: false, msg: '', log_msg: 'x', summary: null }), '恢复失败'],
-    ['refused by the shell', () => Promise.reject(new Error('所有分片都不能为空')), '恢复失败: 所有分片都不能为空'],
+    [
+      'core failure',
+      () => ({ ok: false, msg: '助记词无效', log_msg: 'x', summary: null }),
+      '助记词无效',
+    ],
+    [
+      'core failure without a message',
+      () => ({ ok: false, msg: '', log_msg: 'x', summary: null }),
+      '恢复失败',
+    ],
+    [
+      'refused by the shell',
+      () => Promise.reject(new Error('所有分片都不能为空')),
+      '恢复失败: 所有分片都不能为空',
+    ],
     ['no bridge', undefined, '恢复失败: 本地命令接口不可用: window.__kestrune 未注入'],
   ])('%s', async (_name, handler, message) => {
     if (handler) installBridge({ verify_backup: handler });
@@ -65,11 +87,24 @@ describe('verify only', () => {
 
 describe('success page after a save', () => {
   it.each<[string, SavedFile | null, string | null, string | null]>([
-    ['shows the saved file and its counts', { path: '/home/u/导出/keys.csv', fileName: 'keys.csv', summary: SUMMARY }, 'keys.csv/home/u/导出/keys.csv', SHOWN],
-    ['without counts from the shell', { path: '/k.csv', fileName: 'k.csv', summary: null }, 'k.csv/k.csv', null],
+    [
+      'shows the saved file and its counts',
+      { path: '/home/u/导出/keys.csv', fileName: 'keys.csv', summary: SUMMARY },
+      'keys.csv/home/u/导出/keys.csv',
+      SHOWN,
+    ],
+    [
+      'without counts from the shell',
+      { path: '/k.csv', fileName: 'k.csv', summary: null },
+      'k.csv/k.csv',
+      null,
+    ],
     ['from a shell that answers null', null, null, null],
   ])('%s, with the mnemonics dropped', async (_name, answer, file, counts) => {
-    installBridge({ recover_private_key: () => ({ ok: true, data: 'keys', msg: '', log_msg: '' }), export_private_key: () => answer });
+    installBridge({
+      recover_private_key: () => ({ ok: true, data: 'keys', msg: '', log_msg: '' }),
+      export_private_key: () => answer,
+    });
     const { container, location, entered } = renderWizard('/shard4', READY);
     fireEvent.click(screen.getByRole('button', { name: '完成恢复' }));
     await waitFor(() => expect(location()).toBe('/success'));

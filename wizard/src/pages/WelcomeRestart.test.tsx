@@ -12,6 +12,8 @@ describe('welcome page after the window restarted the page', () => {
     installBridge({ version: () => 'v1' });
     const { container } = renderWizard(path);
     await screen.findByText('sdk: v1');
-    expect([...container.querySelectorAll('.restart-notice')].map((el) => el.textContent)).toEqual(lines);
+    expect([...container.querySelectorAll('.restart-notice')].map((el) => el.textContent)).toEqual(
+      lines,
+    );
   });
 });
