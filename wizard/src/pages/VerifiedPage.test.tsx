@@ -1,7 +1,7 @@
 import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { KeyFileSummary, SavedFile, VerifyResult } from '../native/types';
-import { installBridge, type Handler } from '../test/fakeBridge';
+import { installBridge, removeBridge, type Handler } from '../test/fakeBridge';
 import { renderWizard, sampleWords, type Seed } from '../test/renderWizard';
 
 const READY: Seed = {
@@ -74,7 +74,7 @@ describe('verify only', () => {
     ['no bridge', undefined, '恢复失败: 本地命令接口不可用: window.__kestrune 未注入'],
   ])('%s', async (_name, handler, message) => {
     if (handler) installBridge({ verify_backup: handler });
-    else delete window.__kestrune;
+    else removeBridge();
     const { container, location, entered } = renderWizard('/shard4', READY);
     fireEvent.click(verifyButton());
     await waitFor(() => expect(errorLine(container)).toBe(message));
