@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import type { KeyFileSummary, SavedFile, VerifyResult } from '../native/types';
+import type { KeyFileSummary, VerifyResult } from '../native/types';
 import { installBridge, removeBridge, type Handler } from '../test/fakeBridge';
 import { renderWizard, sampleWords, type Seed } from '../test/renderWizard';
 
@@ -86,7 +86,7 @@ describe('verify only', () => {
 });
 
 describe('success page after a save', () => {
-  it.each<[string, SavedFile | null, string | null, string | null]>([
+  it.each<[string, unknown, string | null, string | null]>([
     [
       'shows the saved file and its counts',
       { path: '/home/u/导出/keys.csv', fileName: 'keys.csv', summary: SUMMARY },
@@ -99,7 +99,10 @@ describe('success page after a save', () => {
       'k.csv/k.csv',
       null,
     ],
-    ['from a shell that answers null', null, null, null],
+    // The file is saved; an answer without its details only leaves the name out.
+    ['from an answer of null', null, null, null],
+    ['from an answer without the file name', { path: '/k.csv', summary: SUMMARY }, null, null],
+    ['from an answer that is not an object', 'keys.csv', null, null],
   ])('%s, with the mnemonics dropped', async (_name, answer, file, counts) => {
     installBridge({
       recover_private_key: () => ({ ok: true, data: 'keys', msg: '', log_msg: '' }),
