@@ -63,19 +63,16 @@ export function useRecoveryRun(online: boolean, setMessage: (text: string) => vo
   };
 
   const inputs = { shard1, shard2, shard3, keyFile };
+  // A failed run's outcome carries the message for the error line.
   const finish = () =>
     run(async () => {
-      const outcome = await runRecovery(inputs);
-      return outcome.saved
-        ? { route: '/success', state: { file: outcome.file } }
-        : { message: outcome.message };
+      const save = await runRecovery(inputs);
+      return save.saved ? { route: '/success', state: { file: save.file } } : save;
     }, false);
   const verify = () =>
     run(async () => {
-      const outcome = await runVerification(inputs);
-      return outcome.verified
-        ? { route: '/verified', state: { summary: outcome.summary } }
-        : { message: outcome.message };
+      const check = await runVerification(inputs);
+      return check.verified ? { route: '/verified', state: { summary: check.summary } } : check;
     }, true);
 
   return { running, verifying, finish, verify };
