@@ -7,7 +7,11 @@ import { sampleWords } from './test/renderWizard';
 describe('the whole wizard', () => {
   it('carries the three mnemonics as typed and the chosen file into the recovery, then saves', async () => {
     window.history.replaceState(null, '', '/');
-    const typed = [` ${sampleWords(1).join(' ')}`, sampleWords(2).join('\t'), `${sampleWords(3).join('\n')}\n\n`];
+    const typed = [
+      ` ${sampleWords(1).join(' ')}`,
+      sampleWords(2).join('\t'),
+      `${sampleWords(3).join('\n')}\n\n`,
+    ];
     const bridge = installBridge({
       version: () => 'v0.1.3.1',
       select_key_file: () => ({ path: '/media/usb/wallet.csv', content: '\ufeffWallet,Chain\n' }),
@@ -37,7 +41,12 @@ describe('the whole wizard', () => {
       { name: 'select_key_file', args: {} },
       {
         name: 'recover_private_key',
-        args: { shard1: typed[0], shard2: typed[1], shard3: typed[2], keyFile: '\ufeffWallet,Chain\n' },
+        args: {
+          shard1: typed[0],
+          shard2: typed[1],
+          shard3: typed[2],
+          keyFile: '\ufeffWallet,Chain\n',
+        },
       },
       { name: 'export_private_key', args: { content: 'recovered', summary: true } },
     ]);

@@ -7,7 +7,11 @@ import { useRecovery } from '../state/RecoveryContext';
  * `title`, `description`, the page's own content, then "返回首页", which
  * forgets everything entered and goes to the start page.
  */
-export function DoneCard({ title, description, children }: {
+export function DoneCard({
+  title,
+  description,
+  children,
+}: {
   title: string;
   description: string;
   children?: ReactNode;

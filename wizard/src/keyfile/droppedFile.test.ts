@@ -15,8 +15,8 @@ describe('readFileText on a file read on request', () => {
   });
 
   it('rejects with the read error when the read fails', async () => {
-    await expect(readFileText(deferred(() => Promise.reject(new DOMException('x', 'NotReadableError'))))).rejects.toEqual(
-      new Error('读取文件失败'),
-    );
+    await expect(
+      readFileText(deferred(() => Promise.reject(new DOMException('x', 'NotReadableError')))),
+    ).rejects.toEqual(new Error('读取文件失败'));
   });
 });

@@ -4,34 +4,38 @@
 import { invoke, isCancelled } from '../native/invoke';
 import type { KeyFileSummary, RecoverResult, SavedFile, VerifyResult } from '../native/types';
 
-export interface RunInput {
+/** The four texts of a run, sent to the shell as the command's arguments. */
+export type RunInput = {
   shard1: string;
   shard2: string;
   shard3: string;
   keyFile: string;
-}
+};
 
 /**
  * Either the file was saved (with its name and counts when the shell gave them), or
  * the message for step 4's error line ('' for a closed dialog).
  */
-export type RunOutcome = { saved: true; file: SavedFile | null } | { saved: false; message: string };
+export type RunOutcome =
+  { saved: true; file: SavedFile | null } | { saved: false; message: string };
 
 /** Either the backup was verified, with its counts, or the message for step 4's error line. */
-export type VerifyOutcome = { verified: true; summary: KeyFileSummary } | { verified: false; message: string };
+export type VerifyOutcome =
+  { verified: true; summary: KeyFileSummary } | { verified: false; message: string };
 
 function failure(prefix: string, text: string): { saved: false; message: string } {
   return { saved: false, message: isCancelled(text) ? '' : prefix + text };
 }
 
-function recoveryArgs(input: RunInput) {
-  return { shard1: input.shard1, shard2: input.shard2, shard3: input.shard3, keyFile: input.keyFile };
-}
-
-/** A usable saved-file answer, or null (an older shell answers null). */
+/**
+ * The saved file's details from the shell's answer, or null for an answer without the
+ * file's name: the file is saved either way, and the success page then shows no name.
+ */
 function savedFile(answer: unknown): SavedFile | null {
   const file = answer as SavedFile | null;
-  return file !== null && typeof file === 'object' && typeof file.fileName === 'string' ? file : null;
+  return file !== null && typeof file === 'object' && typeof file.fileName === 'string'
+    ? file
+    : null;
 }
 
 /**
@@ -42,7 +46,7 @@ function savedFile(answer: unknown): SavedFile | null {
 export async function runRecovery(input: RunInput): Promise<RunOutcome> {
   let result: RecoverResult;
   try {
-    result = await invoke<RecoverResult>('recover_private_key', recoveryArgs(input));
+    result = await invoke<RecoverResult>('recover_private_key', input);
   } catch (text) {
     return failure('恢复失败: ', String(text));
   }
@@ -50,7 +54,10 @@ export async function runRecovery(input: RunInput): Promise<RunOutcome> {
 
   let answer: unknown;
   try {
-    answer = await invoke<SavedFile | null>('export_private_key', { content: result.data, summary: true });
+    answer = await invoke<unknown>('export_private_key', {
+      content: result.data,
+      summary: true,
+    });
   } catch (text) {
     return failure('保存文件失败: ', String(text));
   }
@@ -64,11 +71,12 @@ export async function runRecovery(input: RunInput): Promise<RunOutcome> {
 export async function runVerification(input: RunInput): Promise<VerifyOutcome> {
   let result: VerifyResult;
   try {
-    result = await invoke<VerifyResult>('verify_backup', recoveryArgs(input));
+    result = await invoke<VerifyResult>('verify_backup', input);
   } catch (text) {
     const failed = failure('恢复失败: ', String(text));
     return { verified: false, message: failed.message };
   }
-  if (result?.ok !== true || !result.summary) return { verified: false, message: result?.msg || '恢复失败' };
+  if (result?.ok !== true || !result.summary)
+    return { verified: false, message: result?.msg || '恢复失败' };
   return { verified: true, summary: result.summary };
 }

@@ -46,25 +46,58 @@ describe('suggestWords', () => {
   it('gives at most three words, nearest first', () => {
     const words = suggestWords('cat');
     expect(words).toHaveLength(3);
-    expect(words.map((w) => editDistance('cat', w, 2))).toEqual([...words.map((w) => editDistance('cat', w, 2))].sort());
+    expect(words.map((w) => editDistance('cat', w, 2))).toEqual(
+      [...words.map((w) => editDistance('cat', w, 2))].sort(),
+    );
   });
 });
 
 describe('wordHints', () => {
   it.each([
-    { name: 'one typo: its position and the word meant', text: withWords({ 6: 'abandn' }), lines: ['第 7 个单词 “abandn” 可能是: abandon'] },
+    {
+      name: 'one typo: its position and the word meant',
+      text: withWords({ 6: 'abandn' }),
+      lines: ['第 7 个单词 “abandn” 可能是: abandon'],
+    },
     {
       name: 'two typos: one line each, in order, case kept',
       text: withWords({ 2: 'Wrold', 16: 'abandn' }),
-      lines: ['第 3 个单词 “Wrold” 可能是: world, crowd, fold', '第 17 个单词 “abandn” 可能是: abandon'],
+      lines: [
+        '第 3 个单词 “Wrold” 可能是: world, crowd, fold',
+        '第 17 个单词 “abandn” 可能是: abandon',
+      ],
     },
-    { name: 'a word half typed at the end: no hint yet', text: A.slice(0, 5).join(' ') + ' abandn', lines: [] },
-    { name: 'the same word once followed by a space: hint', text: A.slice(0, 5).join(' ') + ' abandn ', lines: ['第 6 个单词 “abandn” 可能是: abandon'] },
-    { name: 'a line break finishes a word too', text: 'abandn\n', lines: ['第 1 个单词 “abandn” 可能是: abandon'] },
-    { name: 'nothing near: the word is named', text: `${A[0]} qqqqqqqq ${A[1]}`, lines: ['第 2 个单词 “qqqqqqqq” 不在单词表中'] },
+    {
+      name: 'a word half typed at the end: no hint yet',
+      text: A.slice(0, 5).join(' ') + ' abandn',
+      lines: [],
+    },
+    {
+      name: 'the same word once followed by a space: hint',
+      text: A.slice(0, 5).join(' ') + ' abandn ',
+      lines: ['第 6 个单词 “abandn” 可能是: abandon'],
+    },
+    {
+      name: 'a line break finishes a word too',
+      text: 'abandn\n',
+      lines: ['第 1 个单词 “abandn” 可能是: abandon'],
+    },
+    {
+      name: 'nothing near: the word is named',
+      text: `${A[0]} qqqqqqqq ${A[1]}`,
+      lines: ['第 2 个单词 “qqqqqqqq” 不在单词表中'],
+    },
     { name: 'at most three lines', text: 'qa qb qc qd ', lines: 3 },
-    { name: 'positions count words across any white space', text: `\u3000${A[0]}\t\t${A[1]}\n abandn `, lines: ['第 3 个单词 “abandn” 可能是: abandon'] },
-    { name: 'list words in capitals get no hint', text: `${A[0].toUpperCase()} ${A[1]} `, lines: [] },
+    {
+      name: 'positions count words across any white space',
+      text: `\u3000${A[0]}\t\t${A[1]}\n abandn `,
+      lines: ['第 3 个单词 “abandn” 可能是: abandon'],
+    },
+    {
+      name: 'list words in capitals get no hint',
+      text: `${A[0].toUpperCase()} ${A[1]} `,
+      lines: [],
+    },
     { name: 'valid text: none', text: A.join(' '), lines: [] },
   ])('$name', ({ text, lines }) => {
     const shown = wordHints(text).map(hintText);

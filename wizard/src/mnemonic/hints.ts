@@ -61,5 +61,7 @@ export function wordHints(text: string): WordHint[] {
 /** Returns the hint's line as shown on the page. */
 export function hintText({ position, word, suggestions }: WordHint): string {
   const where = `第 ${position} 个单词 “${word}”`;
-  return suggestions.length > 0 ? `${where} 可能是: ${suggestions.join(', ')}` : `${where} 不在单词表中`;
+  return suggestions.length > 0
+    ? `${where} 可能是: ${suggestions.join(', ')}`
+    : `${where} 不在单词表中`;
 }

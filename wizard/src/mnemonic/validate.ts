@@ -51,13 +51,19 @@ export interface MnemonicCheck {
  * skipped). The first failing rule decides; capitals and the checksum are
  * checked last, so a text refused by an earlier rule keeps that rule's message.
  */
-export function checkMnemonic(text: string, step: MnemonicStep, earlier: readonly string[]): MnemonicCheck {
+export function checkMnemonic(
+  text: string,
+  step: MnemonicStep,
+  earlier: readonly string[],
+): MnemonicCheck {
   const words = splitWords(text);
   if (words.length === 0) return { valid: false, message: '' };
-  if (words.length !== MNEMONIC_WORD_COUNT) return { valid: false, message: '助记词必须为 24 个单词' };
+  if (words.length !== MNEMONIC_WORD_COUNT)
+    return { valid: false, message: '助记词必须为 24 个单词' };
 
   const unknown = words.filter((word) => !ENGLISH_WORDS.has(word.toLowerCase()));
-  if (unknown.length > 0) return { valid: false, message: '包含无效的助记词: ' + unknown.join(', ') };
+  if (unknown.length > 0)
+    return { valid: false, message: '包含无效的助记词: ' + unknown.join(', ') };
 
   const normalized = trimSpace(text).toLowerCase();
   const repeats = REPEAT_MESSAGES[step];
@@ -70,6 +76,7 @@ export function checkMnemonic(text: string, step: MnemonicStep, earlier: readonl
     return { valid: false, message: CAPITALS_MESSAGE, lowerCaseFixes: true };
   }
   // The same test as the core's: SHA-256 of the entropy against the checksum bits.
-  if (!validateMnemonic(words.join(' '), wordlist)) return { valid: false, message: CHECKSUM_MESSAGE };
+  if (!validateMnemonic(words.join(' '), wordlist))
+    return { valid: false, message: CHECKSUM_MESSAGE };
   return { valid: true, message: '' };
 }

@@ -19,9 +19,17 @@ describe('invoke', () => {
   });
 
   it.each([
-    ['an Error: its message', async () => Promise.reject(new Error('保存文件失败: disk full (os error 28)')), '保存文件失败: disk full (os error 28)'],
+    [
+      'an Error: its message',
+      async () => Promise.reject(new Error('保存文件失败: disk full (os error 28)')),
+      '保存文件失败: disk full (os error 28)',
+    ],
     ['a plain string', async () => Promise.reject('CANCELLED'), 'CANCELLED'],
-    ['an Error-like object', async () => Promise.reject({ message: '所有分片都不能为空' }), '所有分片都不能为空'],
+    [
+      'an Error-like object',
+      async () => Promise.reject({ message: '所有分片都不能为空' }),
+      '所有分片都不能为空',
+    ],
     ['something else: its string form', async () => Promise.reject(42), '42'],
     [
       'a synchronous throw',

@@ -7,11 +7,7 @@
 
 /** The native commands the wizard calls. */
 export type CommandName =
-  | 'version'
-  | 'select_key_file'
-  | 'recover_private_key'
-  | 'export_private_key'
-  | 'verify_backup';
+  'version' | 'select_key_file' | 'recover_private_key' | 'export_private_key' | 'verify_backup';
 
 /** The shape the shell injects into the page. */
 export interface NativeBridge {
@@ -33,7 +29,11 @@ export const BRIDGE_MISSING = '本地命令接口不可用: window.__kestrune �
  */
 export function errorText(err: unknown): string {
   if (typeof err === 'string') return err;
-  if (err !== null && typeof err === 'object' && typeof (err as { message?: unknown }).message === 'string') {
+  if (
+    err !== null &&
+    typeof err === 'object' &&
+    typeof (err as { message?: unknown }).message === 'string'
+  ) {
     return (err as { message: string }).message;
   }
   return String(err);

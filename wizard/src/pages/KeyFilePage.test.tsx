@@ -3,6 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { RecoverResult } from '../native/types';
 import { deferred, installBridge, type Handler } from '../test/fakeBridge';
 import { goOnline } from '../test/network';
+import { errorLine, networkWarning, titledTexts } from '../test/queries';
 import { renderWizard, sampleWords, type Seed } from '../test/renderWizard';
 
 const SHARDS = {
@@ -17,8 +18,15 @@ const ok = (data = RECOVERED): RecoverResult => ({ ok: true, data, msg: '', log_
 
 const finish = () => screen.getByRole('button', { name: /完成恢复|处理中/ });
 const startOver = () => screen.getByRole('button', { name: '重新开始' });
-const errorLine = (c: HTMLElement) => c.querySelector('.error-message')?.textContent ?? null;
-const dropArea = () => document.querySelector('.file-upload-area') as HTMLElement;
+const PLACEHOLDER = '点击选择或拖拽文件';
+/** The placeholder shown while no file is chosen, found by its changing text. */
+const placeholder = () => screen.getByText(/^(点击选择或拖拽文件|松开鼠标上传)$/).parentElement!;
+/**
+ * Something the file area shows, to drag over or drop on: the placeholder's hint, or the
+ * button beside a chosen file. The events reach the area as a real drop on it does.
+ */
+const inFileArea = () =>
+  screen.queryByText('支持 CSV 格式') ?? screen.getByRole('button', { name: '更换文件' });
 
 function csv(name: string, bytes: BlobPart[] = ['a,b\n']): File {
   return new File(bytes, name, { type: 'text/csv' });
@@ -26,7 +34,7 @@ function csv(name: string, bytes: BlobPart[] = ['a,b\n']): File {
 
 /** Drops `files` on the drop area and waits for the page to settle. */
 async function drop(files: File[]) {
-  fireEvent.drop(dropArea(), { dataTransfer: { files, types: ['Files'] } });
+  fireEvent.drop(inFileArea(), { dataTransfer: { files, types: ['Files'] } });
   await act(async () => {
     await new Promise((resolve) => setTimeout(resolve, 20));
   });
@@ -40,26 +48,29 @@ async function runOnce() {
 
 describe('step 4 page', () => {
   it('shows the header, the placeholder and the disabled finish button', () => {
-    const { container } = renderWizard('/shard4', SHARDS);
+    renderWizard('/shard4', SHARDS);
     expect(screen.getByRole('heading', { level: 2 })).toHaveTextContent('📁 导入钱包数据文件');
-    expect(container.querySelector('.step-info')).toHaveTextContent('步骤 4 / 4');
-    expect(container.querySelectorAll('.progress-step.active')).toHaveLength(4);
-    expect(container.querySelector('.instruction-text')).toHaveTextContent('选择钱包数据文件');
-    expect(container.querySelector('.upload-placeholder')).toHaveTextContent('📂点击选择或拖拽文件支持 CSV 格式');
+    expect(screen.getByText('步骤 4 / 4')).toBeInTheDocument();
+    for (const n of ['1', '2', '3', '4']) expect(screen.getByText(n)).toHaveClass('active');
+    expect(screen.getByText('选择钱包数据文件')).toBeInTheDocument();
+    expect(placeholder()).toHaveTextContent('📂点击选择或拖拽文件支持 CSV 格式');
+    expect(titledTexts()).toEqual([]);
     expect(finish()).toBeDisabled();
     expect(startOver()).toBeEnabled();
   });
 
   it('takes the file chosen in the open dialog and shows its name and path', async () => {
-    const bridge = installBridge({ select_key_file: () => ({ path: '/home/user/wallets/wallet.csv', content: WALLET }) });
-    const { container } = renderWizard('/shard4', SHARDS);
+    const bridge = installBridge({
+      select_key_file: () => ({ path: '/home/user/wallets/wallet.csv', content: WALLET }),
+    });
+    renderWizard('/shard4', SHARDS);
     await drop([csv('notes.txt')]);
-    expect(errorLine(container)).toBe('只支持 CSV 格式文件');
+    expect(errorLine()).toBe('只支持 CSV 格式文件');
 
-    fireEvent.click(container.querySelector('.upload-placeholder')!);
+    fireEvent.click(screen.getByText(PLACEHOLDER));
     expect(await screen.findByText('wallet.csv')).toHaveClass('file-name');
-    expect(container.querySelector('.file-path-small')).toHaveTextContent('/home/user/wallets/wallet.csv');
-    expect(errorLine(container)).toBeNull();
+    expect(titledTexts()).toEqual(['wallet.csv', '/home/user/wallets/wallet.csv']);
+    expect(errorLine()).toBeNull();
     expect(finish()).toBeEnabled();
 
     fireEvent.click(screen.getByRole('button', { name: '更换文件' }));
@@ -68,28 +79,61 @@ describe('step 4 page', () => {
 
   describe('recovery run', () => {
     const SAVE_DENIED = '保存文件失败: Permission denied (os error 13)';
-    const cases: Array<{ name: string; recover?: Handler; exportFile?: Handler; message: string | null; saved?: boolean }> = [
-      { name: 'success saves and shows the success page', recover: () => ok(), exportFile: () => null, message: null, saved: true },
+    const cases: Array<{
+      name: string;
+      recover?: Handler;
+      exportFile?: Handler;
+      message: string | null;
+      saved?: boolean;
+    }> = [
+      {
+        name: 'success saves and shows the success page',
+        recover: () => ok(),
+        exportFile: () => null,
+        message: null,
+        saved: true,
+      },
       {
         name: 'core failure shows its message, never log_msg',
-        recover: () => ({ ok: false, data: '', msg: '助记词无效', log_msg: 'mnemonic: checksum mismatch' }),
+        recover: () => ({
+          ok: false,
+          data: '',
+          msg: '助记词无效',
+          log_msg: 'mnemonic: checksum mismatch',
+        }),
         message: '助记词无效',
       },
-      { name: 'core failure without a message', recover: () => ({ ok: false, data: '', msg: '', log_msg: 'x' }), message: '恢复失败' },
+      {
+        name: 'core failure without a message',
+        recover: () => ({ ok: false, data: '', msg: '', log_msg: 'x' }),
+        message: '恢复失败',
+      },
       {
         name: 'recovery refused by the shell',
         recover: () => Promise.reject(new Error('所有分片都不能为空')),
         message: '恢复失败: 所有分片都不能为空',
       },
-      { name: 'no bridge injected', message: '恢复失败: 本地命令接口不可用: window.__kestrune 未注入' },
+      {
+        name: 'no bridge injected',
+        message: '恢复失败: 本地命令接口不可用: window.__kestrune 未注入',
+      },
       {
         name: 'save failure',
         recover: () => ok(),
         exportFile: () => Promise.reject(new Error(SAVE_DENIED)),
         message: `保存文件失败: ${SAVE_DENIED}`,
       },
-      { name: 'recovery CANCELLED is silent', recover: () => Promise.reject(new Error('CANCELLED')), message: null },
-      { name: 'save dialog CANCELLED is silent', recover: () => ok(), exportFile: () => Promise.reject(new Error('CANCELLED')), message: null },
+      {
+        name: 'recovery CANCELLED is silent',
+        recover: () => Promise.reject(new Error('CANCELLED')),
+        message: null,
+      },
+      {
+        name: 'save dialog CANCELLED is silent',
+        recover: () => ok(),
+        exportFile: () => Promise.reject(new Error('CANCELLED')),
+        message: null,
+      },
     ];
 
     it.each(cases)('$name', async ({ recover, exportFile, message, saved = false }) => {
@@ -97,21 +141,28 @@ describe('step 4 page', () => {
       if (recover) handlers.recover_private_key = recover;
       if (exportFile) handlers.export_private_key = exportFile;
       const bridge = recover ? installBridge(handlers) : null;
-      const { container, location } = renderWizard('/shard4', READY);
+      const { location } = renderWizard('/shard4', READY);
 
       // A message left by an earlier failure is replaced (or cleared) by the run.
       await drop([csv('old.txt')]);
       await runOnce();
 
-      expect(errorLine(container)).toBe(saved ? null : message);
+      expect(errorLine()).toBe(saved ? null : message);
       expect(location()).toBe(saved ? '/success' : '/shard4');
       if (!saved) {
-        expect(container.querySelector('.loading-overlay')).toBeNull();
+        expect(screen.queryByText('正在恢复私钥...')).toBeNull();
         expect(finish()).toBeEnabled();
       }
       if (bridge) {
-        expect(bridge.calls[0]).toEqual({ name: 'recover_private_key', args: { ...SHARDS, keyFile: WALLET } });
-        if (exportFile) expect(bridge.calls[1]).toEqual({ name: 'export_private_key', args: { content: RECOVERED, summary: true } });
+        expect(bridge.calls[0]).toEqual({
+          name: 'recover_private_key',
+          args: { ...SHARDS, keyFile: WALLET },
+        });
+        if (exportFile)
+          expect(bridge.calls[1]).toEqual({
+            name: 'export_private_key',
+            args: { content: RECOVERED, summary: true },
+          });
         expect(bridge.calls).toHaveLength(exportFile ? 2 : 1);
       }
     });
@@ -127,21 +178,28 @@ describe('step 4 page', () => {
       expect(location()).toBe('/shard4');
       fireEvent.click(finish());
       await waitFor(() => expect(location()).toBe('/success'));
-      expect(bridge.names()).toEqual(['recover_private_key', 'export_private_key', 'recover_private_key', 'export_private_key']);
+      expect(bridge.names()).toEqual([
+        'recover_private_key',
+        'export_private_key',
+        'recover_private_key',
+        'export_private_key',
+      ]);
     });
 
     it('shows the overlay while running, and going online does not stop the run', async () => {
       const pending = deferred<RecoverResult>();
-      const bridge = installBridge({ recover_private_key: () => pending.promise, export_private_key: () => null });
-      const { container, location } = renderWizard('/shard4', READY);
+      const bridge = installBridge({
+        recover_private_key: () => pending.promise,
+        export_private_key: () => null,
+      });
+      const { location } = renderWizard('/shard4', READY);
       fireEvent.click(finish());
 
-      const overlay = await waitFor(() => {
-        const el = container.querySelector('.input-section > .loading-overlay');
-        expect(el).not.toBeNull();
-        return el!;
-      });
-      expect(overlay.querySelector('.spinner')).not.toBeNull();
+      // The overlay covers the input section, with its spinner first.
+      const overlay = (await screen.findByText('正在恢复私钥...')).parentElement!;
+      expect(overlay).toHaveClass('loading-overlay');
+      expect(overlay.parentElement).toHaveClass('input-section');
+      expect(overlay.firstElementChild).toHaveClass('spinner');
       expect(overlay).toHaveTextContent('正在恢复私钥...请稍候，这可能需要几秒钟');
       expect(finish()).toHaveTextContent('处理中...');
       expect(finish()).toBeDisabled();
@@ -158,10 +216,10 @@ describe('step 4 page', () => {
       ['empty: finish stays disabled', '', false, null],
     ])('a wallet file text of %s', async (_what, keyFile, enabled, message) => {
       const bridge = installBridge({});
-      const { container } = renderWizard('/shard4', { ...SHARDS, keyFile, keyFilePath: 'blank.csv' });
+      renderWizard('/shard4', { ...SHARDS, keyFile, keyFilePath: 'blank.csv' });
       expect(finish()).toHaveProperty('disabled', !enabled);
       fireEvent.click(finish());
-      expect(errorLine(container)).toBe(message);
+      expect(errorLine()).toBe(message);
       expect(bridge.calls).toEqual([]);
     });
   });
@@ -169,38 +227,56 @@ describe('step 4 page', () => {
   describe('open dialog failures', () => {
     it.each([
       ['CANCELLED', null],
-      ['读取文件失败: stream did not contain valid UTF-8', '读取文件失败: 读取文件失败: stream did not contain valid UTF-8'],
+      [
+        '读取文件失败: stream did not contain valid UTF-8',
+        '读取文件失败: 读取文件失败: stream did not contain valid UTF-8',
+      ],
     ])('%s', async (text, message) => {
       installBridge({ select_key_file: () => Promise.reject(new Error(text)) });
-      const { container } = renderWizard('/shard4', READY);
+      renderWizard('/shard4', READY);
       fireEvent.click(screen.getByRole('button', { name: '更换文件' }));
       await act(async () => {});
-      expect(errorLine(container)).toBe(message);
-      expect(container.querySelector('.file-name')).toHaveTextContent('wallet.csv');
+      expect(errorLine()).toBe(message);
+      expect(titledTexts()).toEqual(['wallet.csv', '/home/user/wallets/wallet.csv']);
     });
   });
 
   describe('dropping a file', () => {
     /** Drops, then runs a recovery to see exactly which text the page stored. */
     async function dropAndRecover(files: File[], seed: Seed = SHARDS) {
-      const bridge = installBridge({ recover_private_key: () => ({ ok: false, data: '', msg: 'stop', log_msg: '' }) });
-      const view = renderWizard('/shard4', seed);
+      const bridge = installBridge({
+        recover_private_key: () => ({ ok: false, data: '', msg: 'stop', log_msg: '' }),
+      });
+      renderWizard('/shard4', seed);
       await drop(files);
-      const shown = {
-        message: errorLine(view.container),
-        name: view.container.querySelector('.file-name')?.textContent ?? null,
-        path: view.container.querySelector('.file-path-small')?.textContent ?? null,
-      };
+      const [name = null, path = null] = titledTexts();
+      const shown = { message: errorLine(), name, path };
       if (!finish().hasAttribute('disabled')) await runOnce();
-      const keyFile = bridge.calls.find((c) => c.name === 'recover_private_key')?.args.keyFile ?? null;
+      const keyFile =
+        bridge.calls.find((c) => c.name === 'recover_private_key')?.args.keyFile ?? null;
       return { ...shown, keyFile };
     }
 
     it.each([
-      ['the first of two files', [csv('first.csv', ['one']), csv('second.csv', ['two'])], 'first.csv', 'one'],
+      [
+        'the first of two files',
+        [csv('first.csv', ['one']), csv('second.csv', ['two'])],
+        'first.csv',
+        'one',
+      ],
       ['an upper-case extension', [csv('WALLET.CSV', ['x,y'])], 'WALLET.CSV', 'x,y'],
-      ['a UTF-8 file with a byte order mark, dropped', [csv('bom.csv', [new Uint8Array([0xef, 0xbb, 0xbf]), 'a,b'])], 'bom.csv', 'a,b'],
-      ['undecodable bytes as U+FFFD', [csv('latin.csv', [new Uint8Array([0x61, 0xff, 0x62])])], 'latin.csv', 'a\ufffdb'],
+      [
+        'a UTF-8 file with a byte order mark, dropped',
+        [csv('bom.csv', [new Uint8Array([0xef, 0xbb, 0xbf]), 'a,b'])],
+        'bom.csv',
+        'a,b',
+      ],
+      [
+        'undecodable bytes as U+FFFD',
+        [csv('latin.csv', [new Uint8Array([0x61, 0xff, 0x62])])],
+        'latin.csv',
+        'a\ufffdb',
+      ],
     ])('takes %s', async (_what, files, name, text) => {
       const result = await dropAndRecover(files);
       expect(result).toEqual({ message: null, name, path: name, keyFile: text });
@@ -208,65 +284,73 @@ describe('step 4 page', () => {
 
     it('refuses a non-CSV name and keeps the earlier choice', async () => {
       const result = await dropAndRecover([csv('wallet.csv.txt'), csv('other.csv')], READY);
-      expect(result).toEqual({ message: '只支持 CSV 格式文件', name: 'wallet.csv', path: '/home/user/wallets/wallet.csv', keyFile: WALLET });
+      expect(result).toEqual({
+        message: '只支持 CSV 格式文件',
+        name: 'wallet.csv',
+        path: '/home/user/wallets/wallet.csv',
+        keyFile: WALLET,
+      });
     });
 
     it('reports an unreadable file', async () => {
-      const failing = vi.spyOn(FileReader.prototype, 'readAsText').mockImplementation(function (this: FileReader) {
+      const failing = vi.spyOn(FileReader.prototype, 'readAsText').mockImplementation(function (
+        this: FileReader,
+      ) {
         setTimeout(() => this.onerror?.(new ProgressEvent('error') as ProgressEvent<FileReader>));
       });
-      const { container } = renderWizard('/shard4', SHARDS);
+      renderWizard('/shard4', SHARDS);
       await drop([csv('gone.csv')]);
       failing.mockRestore();
-      expect(errorLine(container)).toBe('读取文件失败: Error: 读取文件失败');
-      expect(container.querySelector('.file-selected')).toBeNull();
+      expect(errorLine()).toBe('读取文件失败: Error: 读取文件失败');
+      expect(titledTexts()).toEqual([]);
+      expect(screen.getByText(PLACEHOLDER)).toBeInTheDocument();
     });
 
     it('ignores a drop without files', async () => {
-      const { container } = renderWizard('/shard4', READY);
+      renderWizard('/shard4', READY);
       await drop([]);
-      expect(errorLine(container)).toBeNull();
-      expect(container.querySelector('.file-name')).toHaveTextContent('wallet.csv');
+      expect(errorLine()).toBeNull();
+      expect(titledTexts()).toEqual(['wallet.csv', '/home/user/wallets/wallet.csv']);
     });
 
     it('shows the hover state while a drag is over the area', () => {
-      const { container } = renderWizard('/shard4', SHARDS);
-      const placeholder = () => container.querySelector('.upload-placeholder')!;
+      renderWizard('/shard4', SHARDS);
       const leave = (to: Element | null) => {
-        const event = createEvent.dragLeave(dropArea());
+        const event = createEvent.dragLeave(inFileArea());
         Object.defineProperty(event, 'relatedTarget', { value: to });
-        fireEvent(dropArea(), event);
+        fireEvent(inFileArea(), event);
       };
 
-      const over = createEvent.dragOver(dropArea());
-      fireEvent(dropArea(), over);
+      const over = createEvent.dragOver(inFileArea());
+      fireEvent(inFileArea(), over);
       expect(over.defaultPrevented).toBe(true);
       expect(placeholder()).toHaveClass('dragging');
       expect(placeholder()).toHaveTextContent('松开鼠标上传');
 
-      leave(container.querySelector('.upload-icon'));
+      leave(screen.getByText('📂'));
       expect(placeholder()).toHaveClass('dragging');
       leave(document.body);
       expect(placeholder()).not.toHaveClass('dragging');
       expect(placeholder()).toHaveTextContent('点击选择或拖拽文件');
 
-      fireEvent.dragOver(dropArea());
-      fireEvent.drop(dropArea(), { dataTransfer: { files: [] } });
+      fireEvent.dragOver(inFileArea());
+      fireEvent.drop(inFileArea(), { dataTransfer: { files: [] } });
       expect(placeholder()).not.toHaveClass('dragging');
     });
   });
 
   it('while online blocks choosing, dropping and finishing, and shows the warning', async () => {
     const bridge = installBridge({ select_key_file: () => ({ path: '/x.csv', content: 'x' }) });
-    const { container } = renderWizard('/shard4', SHARDS);
+    renderWizard('/shard4', SHARDS);
     goOnline(true);
-    expect(container.querySelector('.online-warning')).toHaveTextContent(
+    expect(networkWarning()).toHaveTextContent(
       '⚠️ 网络连接警告检测到网络连接，此工具必须在离线环境下使用。请断开网络连接后再继续操作。',
     );
-    expect(dropArea()).toHaveClass('blocked');
-    fireEvent.click(container.querySelector('.upload-placeholder')!);
+    // The area, the placeholder's parent, is dimmed and takes no pointer input.
+    expect(placeholder().parentElement).toHaveClass('blocked');
+    fireEvent.click(screen.getByText(PLACEHOLDER));
     await drop([csv('wallet.csv')]);
-    expect(container.querySelector('.file-selected')).toBeNull();
+    expect(titledTexts()).toEqual([]);
     expect(bridge.calls).toEqual([]);
 
     goOnline(false);
@@ -291,18 +375,21 @@ describe('step 4 page', () => {
 describe('success page', () => {
   it('shows the result and tips, and "返回首页" empties everything', async () => {
     const bridge = installBridge({ version: () => 'v0.1.3.1' });
-    const { container, location } = renderWizard('/success', READY);
-    expect(container.querySelector('.success-card .icon-wrapper.success-icon-wrapper .success-icon')).toHaveTextContent('✓');
-    expect(container.querySelector('.success-title')).toHaveTextContent('恢复成功');
-    expect(container.querySelector('.success-description')).toHaveTextContent('私钥已成功恢复并导出到文件');
-    expect(container.querySelector('.security-tips h3')).toHaveTextContent('🔒 安全提示');
-    expect([...container.querySelectorAll('.security-tips li')].map((li) => li.textContent)).toEqual([
+    const { location } = renderWizard('/success', READY);
+    const icon = screen.getByText('✓');
+    expect(icon).toHaveClass('success-icon');
+    expect(icon.parentElement).toHaveClass('icon-wrapper success-icon-wrapper');
+    expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('恢复成功');
+    expect(screen.getByText('私钥已成功恢复并导出到文件')).toBeInTheDocument();
+    expect(screen.getByRole('heading', { level: 3 })).toHaveTextContent('🔒 安全提示');
+    expect(screen.getAllByRole('listitem').map((li) => li.textContent)).toEqual([
       '请立即将导出的文件转移到安全的存储位置',
       '建议删除本应用中的所有临时数据',
       '切勿将私钥文件分享给任何人',
       '定期备份私钥文件到多个安全位置',
     ]);
-    expect(container.querySelector('.online-warning')).toBeNull();
+    expect(networkWarning()).toBeNull();
+    expect(titledTexts()).toEqual([]);
 
     fireEvent.click(screen.getByRole('button', { name: '返回首页' }));
     await waitFor(() => expect(location()).toBe('/'));

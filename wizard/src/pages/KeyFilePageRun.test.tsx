@@ -4,10 +4,10 @@ import { installBridge } from '../test/fakeBridge';
 import { renderWizard, sampleWords } from '../test/renderWizard';
 
 it('step 4 shows the overlay before it sends the recovery command', async () => {
-  let overlayAtCall: Element | null = null;
+  let overlayAtCall: HTMLElement | null = null;
   installBridge({
     recover_private_key: () => {
-      overlayAtCall = document.querySelector('.loading-overlay');
+      overlayAtCall = screen.queryByText('正在恢复私钥...');
       return { ok: false, data: '', msg: 'no', log_msg: '' };
     },
   });

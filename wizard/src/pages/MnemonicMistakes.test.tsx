@@ -3,6 +3,7 @@
 import { fireEvent, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
+import { errorLine } from '../test/queries';
 import { renderWizard, sampleWords } from '../test/renderWizard';
 
 const A = sampleWords(0);
@@ -11,8 +12,7 @@ const CHECKSUM = '助记词校验失败：请检查是否有抄错的单词或�
 const field = () => screen.getByRole('textbox');
 const next = () => screen.getByRole('button', { name: '下一步' });
 const lowerCase = () => screen.queryByRole('button', { name: '全部转为小写' });
-const errorLine = (container: HTMLElement) => container.querySelector('.error-message')?.textContent ?? null;
-const hintLines = (container: HTMLElement) => [...container.querySelectorAll('.word-hints li')].map((li) => li.textContent);
+const hintLines = () => screen.queryAllByRole('listitem').map((li) => li.textContent);
 
 function withWords(replacements: Record<number, string>): string {
   return A.map((w, i) => replacements[i] ?? w).join(' ');
@@ -30,7 +30,10 @@ describe('mistakes on a mnemonic step', () => {
       name: 'two typos: both hints',
       text: withWords({ 1: 'abandn', 19: 'wrold' }),
       message: '包含无效的助记词: abandn, wrold',
-      hints: ['第 2 个单词 “abandn” 可能是: abandon', '第 20 个单词 “wrold” 可能是: world, crowd, fold'],
+      hints: [
+        '第 2 个单词 “abandn” 可能是: abandon',
+        '第 20 个单词 “wrold” 可能是: world, crowd, fold',
+      ],
     },
     {
       name: 'a typo while fewer than 24 words are typed: hint under the count message',
@@ -38,8 +41,18 @@ describe('mistakes on a mnemonic step', () => {
       message: '助记词必须为 24 个单词',
       hints: ['第 4 个单词 “abandn” 可能是: abandon'],
     },
-    { name: 'a word half typed: no hint yet', text: withWords({ 23: 'abando' }), message: '包含无效的助记词: abando', hints: [] },
-    { name: 'a swapped pair of words: checksum message', text: withWords({ 3: A[9], 9: A[3] }), message: CHECKSUM, hints: [] },
+    {
+      name: 'a word half typed: no hint yet',
+      text: withWords({ 23: 'abando' }),
+      message: '包含无效的助记词: abando',
+      hints: [],
+    },
+    {
+      name: 'a swapped pair of words: checksum message',
+      text: withWords({ 3: A[9], 9: A[3] }),
+      message: CHECKSUM,
+      hints: [],
+    },
     {
       name: 'a list word replaced by another list word: checksum message',
       text: withWords({ 12: A[12] === 'ability' ? 'able' : 'ability' }),
@@ -47,32 +60,32 @@ describe('mistakes on a mnemonic step', () => {
       hints: [],
     },
   ])('$name', ({ text, message, hints }) => {
-    const { container } = renderWizard('/shard1');
+    renderWizard('/shard1');
     fireEvent.change(field(), { target: { value: text } });
-    expect(errorLine(container)).toBe(message);
-    expect(hintLines(container)).toEqual(hints);
+    expect(errorLine()).toBe(message);
+    expect(hintLines()).toEqual(hints);
     expect(next()).toBeDisabled();
     expect(lowerCase()).toBeNull();
   });
 
   it('a word is hinted once the user types the space after it', async () => {
-    const { container } = renderWizard('/shard1');
+    renderWizard('/shard1');
     await userEvent.type(field(), `${A[0]} abandn`);
-    expect(hintLines(container)).toEqual([]);
+    expect(hintLines()).toEqual([]);
     await userEvent.type(field(), ' ');
-    expect(hintLines(container)).toEqual(['第 2 个单词 “abandn” 可能是: abandon']);
+    expect(hintLines()).toEqual(['第 2 个单词 “abandn” 可能是: abandon']);
   });
 
   it('mixed case: capitals message; the lower-case button fixes the text and Next moves on', async () => {
-    const { container, location } = renderWizard('/shard2', { shard1: sampleWords(5).join(' ') });
+    const { location } = renderWizard('/shard2', { shard1: sampleWords(5).join(' ') });
     const typed = `\n${withWords({ 0: A[0].toUpperCase(), 5: A[5][0].toUpperCase() + A[5].slice(1) })}  `;
     fireEvent.change(field(), { target: { value: typed } });
-    expect(errorLine(container)).toBe(CAPITALS);
+    expect(errorLine()).toBe(CAPITALS);
     expect(next()).toBeDisabled();
 
     fireEvent.click(lowerCase()!);
     expect(field()).toHaveValue(typed.toLowerCase());
-    expect(errorLine(container)).toBeNull();
+    expect(errorLine()).toBeNull();
     expect(lowerCase()).toBeNull();
     expect(next()).toBeEnabled();
 

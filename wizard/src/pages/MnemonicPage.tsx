@@ -6,7 +6,12 @@ import { StepHeader } from '../components/StepHeader';
 import { useOnline } from '../guard/useOnline';
 import { OFFLINE_REQUIRED, STEP_ONLINE_WARNING } from '../messages';
 import { hintText, wordHints } from '../mnemonic/hints';
-import { checkMnemonic, MNEMONIC_WORD_COUNT, splitWords, type MnemonicStep } from '../mnemonic/validate';
+import {
+  checkMnemonic,
+  MNEMONIC_WORD_COUNT,
+  splitWords,
+  type MnemonicStep,
+} from '../mnemonic/validate';
 import { EXAMPLE_WORDS } from '../mnemonic/wordlist';
 import { useRecovery } from '../state/RecoveryContext';
 
@@ -80,7 +85,12 @@ export function MnemonicPage({ step }: { step: MnemonicStep }) {
           />
           <ErrorMessage message={message} />
           {check.lowerCaseFixes && (
-            <button type="button" className="btn-change btn-lower-case" disabled={online} onClick={() => edit(text.toLowerCase())}>
+            <button
+              type="button"
+              className="btn-change btn-lower-case"
+              disabled={online}
+              onClick={() => edit(text.toLowerCase())}
+            >
               全部转为小写
             </button>
           )}
@@ -94,7 +104,12 @@ export function MnemonicPage({ step }: { step: MnemonicStep }) {
           <div className="word-count">{`${splitWords(text).length} / ${MNEMONIC_WORD_COUNT} 个单词`}</div>
         </div>
 
-        <button type="button" className="btn-primary btn-block" disabled={!check.valid || online} onClick={onNext}>
+        <button
+          type="button"
+          className="btn-primary btn-block"
+          disabled={!check.valid || online}
+          onClick={onNext}
+        >
           下一步
         </button>
       </div>

@@ -7,7 +7,12 @@ import { invoke } from '../native/invoke';
 /** Shown when the window had to load the start page again after the page's process ended. */
 export const RESTARTED_TEXT = '页面意外退出，已自动重新启动，请重新开始操作。';
 
-const FEATURES = ['需要 3 份助记词 + 1 份钱包数据文件', '完全离线操作，保障安全', '自动导出恢复的私钥到文件', '向导式操作，简单易用'];
+const FEATURES = [
+  '需要 3 份助记词 + 1 份钱包数据文件',
+  '完全离线操作，保障安全',
+  '自动导出恢复的私钥到文件',
+  '向导式操作，简单易用',
+];
 
 /** Start page: what the tool does, the core's version, and the start button (blocked while online). */
 export function WelcomePage() {
@@ -58,7 +63,12 @@ export function WelcomePage() {
           )}
         </div>
 
-        <button type="button" className="btn-primary" disabled={online} onClick={() => navigate('/shard1')}>
+        <button
+          type="button"
+          className="btn-primary"
+          disabled={online}
+          onClick={() => navigate('/shard1')}
+        >
           {online ? '请先断开网络连接' : '开始恢复'}
         </button>
 

@@ -10,8 +10,10 @@ describe('welcome page after the window restarted the page', () => {
     ['/', []],
   ])('at %s shows %j', async (path, lines) => {
     installBridge({ version: () => 'v1' });
-    const { container } = renderWizard(path);
+    renderWizard(path);
     await screen.findByText('sdk: v1');
-    expect([...container.querySelectorAll('.restart-notice')].map((el) => el.textContent)).toEqual(lines);
+    // The test's own probes are <output> elements, also of the status role.
+    const notices = screen.queryAllByRole('status').filter((el) => el.tagName !== 'OUTPUT');
+    expect(notices.map((el) => el.textContent)).toEqual(lines);
   });
 });

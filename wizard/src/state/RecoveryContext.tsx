@@ -40,7 +40,18 @@ export function RecoveryProvider({ children }: { children: ReactNode }) {
   }, []);
 
   const value = useMemo<RecoveryState>(
-    () => ({ shard1, shard2, shard3, keyFile, keyFilePath, setShard1, setShard2, setShard3, setKeyFile, resetAll }),
+    () => ({
+      shard1,
+      shard2,
+      shard3,
+      keyFile,
+      keyFilePath,
+      setShard1,
+      setShard2,
+      setShard3,
+      setKeyFile,
+      resetAll,
+    }),
     [shard1, shard2, shard3, keyFile, keyFilePath, setKeyFile, resetAll],
   );
   return <RecoveryContext.Provider value={value}>{children}</RecoveryContext.Provider>;

@@ -30,6 +30,11 @@ export function installBridge(handlers: Partial<Record<string, Handler>>): FakeB
   return fake;
 }
 
+/** Takes the bridge away again, as in a page running without the shell. */
+export function removeBridge(): void {
+  delete window.__kestrune;
+}
+
 /** A promise whose settling the test controls. */
 export function deferred<T>() {
   let resolve!: (value: T) => void;

@@ -37,7 +37,11 @@ function LocationProbe() {
 /** Says whether any mnemonic or wallet data file text is still held in the shared state. */
 function EnteredProbe() {
   const { shard1, shard2, shard3, keyFile } = useRecovery();
-  return <output data-testid="entered">{[shard1, shard2, shard3, keyFile].some((t) => t !== '') ? 'kept' : 'empty'}</output>;
+  return (
+    <output data-testid="entered">
+      {[shard1, shard2, shard3, keyFile].some((t) => t !== '') ? 'kept' : 'empty'}
+    </output>
+  );
 }
 
 /**

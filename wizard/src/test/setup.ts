@@ -1,13 +1,14 @@
 import '@testing-library/jest-dom/vitest';
 import { cleanup, configure } from '@testing-library/react';
 import { afterEach, beforeEach } from 'vitest';
+import { removeBridge } from './fakeBridge';
 import { resetNetwork } from './network';
 
 beforeEach(() => resetNetwork());
 
 afterEach(() => {
   cleanup();
-  delete window.__kestrune;
+  removeBridge();
 });
 
 // CI machines are small and busy: give asynchronous queries more time than

@@ -7,7 +7,9 @@ import { distDir } from './harness.mjs';
 
 function listFiles(dir) {
   return readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
-    entry.isDirectory() ? listFiles(join(dir, entry.name)) : [relative(distDir, join(dir, entry.name))],
+    entry.isDirectory()
+      ? listFiles(join(dir, entry.name))
+      : [relative(distDir, join(dir, entry.name))],
   );
 }
 
@@ -17,8 +19,17 @@ test('dist holds index.html, one digest-named script and style sheet under /asse
   const sheets = files.filter((f) => f.endsWith('.css'));
   assert.equal(scripts.length, 1, `scripts: ${scripts}`);
   assert.equal(sheets.length, 1, `style sheets: ${sheets}`);
-  for (const asset of [...scripts, ...sheets]) assert.match(asset, /^assets\/[\w-]+-[\w-]{8}\.(js|css)$/);
-  assert.deepEqual(files, ['assets/' + scripts[0].slice(7), 'assets/' + sheets[0].slice(7), 'index.html', 'kestrune.svg'].sort());
+  for (const asset of [...scripts, ...sheets])
+    assert.match(asset, /^assets\/[\w-]+-[\w-]{8}\.(js|css)$/);
+  assert.deepEqual(
+    files,
+    [
+      'assets/' + scripts[0].slice(7),
+      'assets/' + sheets[0].slice(7),
+      'index.html',
+      'kestrune.svg',
+    ].sort(),
+  );
 
   const html = readFileSync(join(distDir, 'index.html'), 'utf8');
   assert.match(html, new RegExp(`<script type="module"[^>]* src="/${scripts[0]}"`));

@@ -13,7 +13,9 @@ const here = fileURLToPath(new URL('.', import.meta.url));
 export const distDir = resolve(process.env.WIZARD_DIST ?? join(here, '..', '..', 'dist'));
 
 /** Where screenshots go: $WIZARD_SCREENSHOTS, else a folder in the temporary directory. */
-export const shotDir = resolve(process.env.WIZARD_SCREENSHOTS ?? join(tmpdir(), 'kestrune-wizard-screenshots'));
+export const shotDir = resolve(
+  process.env.WIZARD_SCREENSHOTS ?? join(tmpdir(), 'kestrune-wizard-screenshots'),
+);
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -31,8 +33,12 @@ export function serveDist(root = distDir) {
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
     let file = normalize(join(root, path));
-    if (!file.startsWith(root + sep) || !existsSync(file) || !statSync(file).isFile()) file = join(root, 'index.html');
-    res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' });
+    if (!file.startsWith(root + sep) || !existsSync(file) || !statSync(file).isFile())
+      file = join(root, 'index.html');
+    res.writeHead(200, {
+      'content-type': TYPES[extname(file)] ?? 'application/octet-stream',
+      'cache-control': 'no-store',
+    });
     createReadStream(file).pipe(res);
   });
   return new Promise((ok, fail) => {
@@ -76,8 +82,16 @@ export function launchChromium() {
  * `beforeLoad(page)` runs before the page is loaded. Returns { context, page, calls,
  * problems }: every command call, and every uncaught page error.
  */
-export async function openWizard(browser, baseUrl, handlers, { path = '/', offline = true, beforeLoad } = {}) {
-  const context = await browser.newContext({ viewport: { width: 700, height: 800 }, deviceScaleFactor: 1 });
+export async function openWizard(
+  browser,
+  baseUrl,
+  handlers,
+  { path = '/', offline = true, beforeLoad } = {},
+) {
+  const context = await browser.newContext({
+    viewport: { width: 700, height: 800 },
+    deviceScaleFactor: 1,
+  });
   const calls = [];
   await context.exposeBinding('__fakeShell', async (_source, name, args) => {
     calls.push({ name, args });
@@ -110,7 +124,11 @@ export async function openWizard(browser, baseUrl, handlers, { path = '/', offli
 /** Saves a full-page screenshot as <name>.png in shotDir. */
 export async function shoot(page, name) {
   mkdirSync(shotDir, { recursive: true });
-  await page.screenshot({ path: join(shotDir, `${name}.png`), fullPage: true, animations: 'disabled' });
+  await page.screenshot({
+    path: join(shotDir, `${name}.png`),
+    fullPage: true,
+    animations: 'disabled',
+  });
 }
 
 /**
@@ -122,7 +140,11 @@ export function dropFiles(page, selector, files, type = 'drop') {
     ({ selector, files, type }) => {
       const transfer = new DataTransfer();
       for (const f of files) transfer.items.add(new File([new Uint8Array(f.bytes)], f.name));
-      const event = new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer });
+      const event = new DragEvent(type, {
+        bubbles: true,
+        cancelable: true,
+        dataTransfer: transfer,
+      });
       document.querySelector(selector).dispatchEvent(event);
       return event.defaultPrevented;
     },

@@ -1,0 +1,79 @@
+// Step 4's two runs of the core, a recovery with its save and a verification, behind
+// the page's overlay.
+import { useState } from 'react';
+import { useNavigate } from 'react-router-dom';
+import { OFFLINE_REQUIRED } from '../messages';
+import { trimSpace } from '../mnemonic/validate';
+import { useRecovery } from '../state/RecoveryContext';
+import { afterNextPaint } from './afterPaint';
+import { runRecovery, runVerification } from './recoveryRun';
+
+type RunEnd = { route: string; state: unknown } | { message: string };
+
+/**
+ * `finish` (recover and save) and `verify` (verification only) with the shared texts;
+ * `running` while either runs (the overlay is shown), `verifying` while it is the
+ * verification. A run that must not start or that fails leaves its message through
+ * `setMessage`.
+ */
+export function useRecoveryRun(online: boolean, setMessage: (text: string) => void) {
+  const { shard1, shard2, shard3, keyFile, resetAll } = useRecovery();
+  const navigate = useNavigate();
+  const [running, setRunning] = useState(false);
+  const [verifying, setVerifying] = useState(false);
+
+  /**
+   * Starts either run: false (with its message shown) when it must not start, else
+   * marks the page running.
+   */
+  const startRun = () => {
+    if (online) {
+      setMessage(OFFLINE_REQUIRED);
+      return false;
+    }
+    if (trimSpace(keyFile) === '') {
+      setMessage('请先选择私钥文件');
+      return false;
+    }
+    setRunning(true);
+    setMessage('');
+    return true;
+  };
+
+  /**
+   * Runs the core once (a recovery or a verification) behind the overlay: on success the
+   * mnemonics and the wallet data file are no longer needed and the page moves on; otherwise
+   * the run's message stays on this step.
+   */
+  const run = async (work: () => Promise<RunEnd>, verification: boolean) => {
+    if (!startRun()) return;
+    setVerifying(verification);
+    try {
+      // The overlay reaches the screen before the run starts, even a short one.
+      await afterNextPaint();
+      const outcome = await work();
+      if ('route' in outcome) {
+        resetAll();
+        navigate(outcome.route, { state: outcome.state });
+      } else setMessage(outcome.message);
+    } finally {
+      setRunning(false);
+      setVerifying(false);
+    }
+  };
+
+  const inputs = { shard1, shard2, shard3, keyFile };
+  // A failed run's outcome carries the message for the error line.
+  const finish = () =>
+    run(async () => {
+      const save = await runRecovery(inputs);
+      return save.saved ? { route: '/success', state: { file: save.file } } : save;
+    }, false);
+  const verify = () =>
+    run(async () => {
+      const check = await runVerification(inputs);
+      return check.verified ? { route: '/verified', state: { summary: check.summary } } : check;
+    }, true);
+
+  return { running, verifying, finish, verify };
+}
