@@ -12,8 +12,12 @@ echo "== Layers: every include points down (graph by folder)"
 python3 scripts/include-graph.py
 
 echo "== Build (warnings are errors)"
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_WERROR=ON
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_WERROR=ON \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build build/ci -j "$jobs"
+
+echo "== Lint: clang-format, shellcheck, ESLint and Prettier, clang-tidy"
+scripts/lint.sh build/ci
 
 # A run that finds no test fails (--no-tests=error), as a missing suite does.
 echo "== Core and shell unit tests"
