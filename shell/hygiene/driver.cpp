@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "bridge/core_bridge.h"
+#include "commands/commands.h"
+#include "commands/file_io.h"
 #include "common/json_string.h"
 #include "common/testing/fixture_secrets.h"
 #include "common/testing/hygiene_cases.h"
-#include "lib/commands.h"
-#include "lib/file_io.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Saving and reading files for the file commands: the saved file is private
 // and appears whole or not at all; reading never waits on a special file.
-#include "lib/file_io.h"
+#include "commands/file_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>

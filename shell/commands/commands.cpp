@@ -1,4 +1,4 @@
-#include "lib/commands.h"
+#include "commands/commands.h"
 
 #include <sodium.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <variant>
 
+#include "commands/command_message.h"
+#include "commands/file_io.h"
+#include "commands/recover_call.h"
 #include "common/json_string.h"
 #include "common/utf8.h"
-#include "lib/command_message.h"
-#include "lib/file_io.h"
-#include "lib/recover_call.h"
 #include "summary/key_file_summary.h"
 
 namespace kestrune::shell {

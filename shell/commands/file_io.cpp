@@ -1,4 +1,4 @@
-#include "lib/file_io.h"
+#include "commands/file_io.h"
 
 #include <fcntl.h>
 #include <sodium.h>
