@@ -55,7 +55,7 @@ class EnvelopeReader {
   bool boolean(bool v) {
     if (depth_ == 1 && member_ == EnvelopeMember::kOk) {
       result_.ok = v;
-      return Took();
+      return true;
     }
     return Scalar("boolean");
   }
@@ -68,7 +68,7 @@ class EnvelopeReader {
     if (target != nullptr) target->assign(v.data(), v.size());
     // The reader's own buffer may hold a key; wipe it either way.
     sodium_memzero(v.data(), v.size());
-    return target != nullptr ? Took() : Scalar("string");
+    return target != nullptr || Scalar("string");
   }
   bool start_object(std::size_t) {
     if (depth_ == 0) {
@@ -127,7 +127,6 @@ class EnvelopeReader {
     return Fail(std::string("invalid type: ") + kind + ", expected " + expected + " for key `" +
                 EnvelopeKeyOf(member_) + "`");
   }
-  bool Took() { return true; }
   bool Fail(const std::string& what) {
     const std::size_t end = std::min(*read_, text_.size());
     std::size_t line = 1, line_start = 0;
