@@ -31,7 +31,7 @@ class FileIoTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   std::string Put(const char* name, const std::string& bytes, mode_t mode) {
-    const std::string p = (dir_ / name).string();
+    std::string p = (dir_ / name).string();
     std::ofstream(p, std::ios::binary) << bytes;
     ::chmod(p.c_str(), mode);
     return p;
