@@ -28,8 +28,10 @@ RANKS = {
 
     "shell/bridge": 6,
     "shell/summary": 7,
-    "shell/lib": 8,
-    "shell/cli": 9, "shell": 9,
+    "shell/commands": 8,
+    "shell/queue": 9,
+    "shell/lib": 10,
+    "shell/cli": 11, "shell": 11,
 }
 # What the shell may see of the core: its C interface.
 CORE_FACE = {"core/include"}

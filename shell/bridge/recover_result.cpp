@@ -1,19 +1,18 @@
 #include "bridge/recover_result.h"
 
-#include "common/json_string.h"
+#include "common/json_object.h"
 
 namespace kestrune::shell {
 
 SecureString RecoverResultJson(const RecoverResult& result) {
   SecureString out;
   out.reserve(result.data.size() + result.msg.size() + result.log_msg.size() + 48);
-  out.append(result.ok ? R"({"ok":true,"data":)" : R"({"ok":false,"data":)");
-  AppendJsonString(out, result.data, JsonEscapes::kRequired);
-  out.append(R"(,"msg":)");
-  AppendJsonString(out, result.msg, JsonEscapes::kRequired);
-  out.append(R"(,"log_msg":)");
-  AppendJsonString(out, result.log_msg, JsonEscapes::kRequired);
-  out.push_back('}');
+  JsonObjectWriter object(out);
+  object.Bool("ok", result.ok)
+      .String("data", result.data)
+      .String("msg", result.msg)
+      .String("log_msg", result.log_msg);
+  object.Close();
   return out;
 }
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "cli/options.h"
 #include "cli/run.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
   using namespace kestrune::cli;
   // Whatever file this process creates is the owner's alone.
   ::umask(077);
@@ -34,4 +37,19 @@ int main(int argc, char** argv) {
       return RunRecoveryAction(options);
   }
   return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // An exception that left main would end the process without unwinding the
+  // stack, and the wiping strings that hold the mnemonics would not be wiped.
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("kestrune-recovery-cli: out of memory\n", stderr);
+  } catch (...) {
+    std::fputs("kestrune-recovery-cli: internal error\n", stderr);
+  }
+  return kestrune::cli::kExitFailed;
 }

@@ -11,8 +11,8 @@
 #include "cli/shares.h"
 #include "cli/summary_text.h"
 #include "cli/tty_prompt.h"
-#include "lib/file_io.h"
-#include "lib/recover_call.h"
+#include "commands/file_io.h"
+#include "commands/recover_call.h"
 #include "summary/key_file_summary.h"
 
 namespace kestrune::cli {

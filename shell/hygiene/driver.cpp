@@ -16,20 +16,20 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "bridge/core_bridge.h"
-#include "common/json_string.h"
+#include "commands/commands.h"
+#include "commands/file_io.h"
+#include "common/json_object.h"
 #include "common/testing/fixture_secrets.h"
 #include "common/testing/hygiene_cases.h"
-#include "lib/commands.h"
-#include "lib/file_io.h"
 
 namespace {
 
-using kestrune::AppendJsonString;
-using kestrune::JsonEscapes;
+using kestrune::JsonObjectWriter;
 using kestrune::SecureString;
 using namespace kestrune::hygiene;
 using namespace kestrune::shell;
@@ -48,16 +48,15 @@ class SaveInto final : public FileDialogs {
 // The message the page's wrapper sends for `command` (recover_private_key
 // or verify_backup) on `c`.
 SecureString RecoveryMessage(const Case& c, const char* command) {
-  SecureString m(std::string(R"({"cmd":")") + command + R"(","args":{)");
+  SecureString m;
+  JsonObjectWriter message(m);
+  message.String("cmd", command);
+  JsonObjectWriter args = message.Object("args");
   const char* keys[] = {"shard1", "shard2", "shard3"};
-  for (int i = 0; i < 3; ++i) {
-    m.append(std::string("\"") + keys[i] + "\":");
-    AppendJsonString(m, c.shares[i], JsonEscapes::kRequired);
-    m.push_back(',');
-  }
-  m.append(R"("keyFile":)");
-  AppendJsonString(m, c.wallet, JsonEscapes::kRequired);
-  m.append("}}");
+  for (int i = 0; i < 3; ++i) args.String(keys[i], c.shares[i]);
+  args.String("keyFile", c.wallet);
+  args.Close();
+  message.Close();
   return m;
 }
 
@@ -70,9 +69,13 @@ std::optional<SecureString> ExportMessage(const SecureString& answer) {
   std::size_t end = start + 8;
   while (end < answer.size() && answer[end] != '"') end += answer[end] == '\\' ? 2 : 1;
   if (end == start + 8) return std::nullopt;  // empty: a failure
-  SecureString m(R"({"cmd":"export_private_key","args":{"content":)");
-  m.append(answer, start + 7, end + 1 - (start + 7));
-  m.append("}}");
+  SecureString m;
+  JsonObjectWriter message(m);
+  message.String("cmd", "export_private_key");
+  JsonObjectWriter args = message.Object("args");
+  args.Json("content", std::string_view(answer).substr(start + 7, end + 1 - (start + 7)));
+  args.Close();
+  message.Close();
   return m;
 }
 

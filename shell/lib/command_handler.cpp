@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "lib/command_queue.h"
 #include "lib/navigation_rules.h"
+#include "queue/command_queue.h"
 
 namespace kestrune::shell {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "lib/commands.h"
+#include "commands/commands.h"
 
 namespace kestrune::shell {
 

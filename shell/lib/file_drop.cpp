@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "common/json_string.h"
+#include "common/json_object.h"
 #include "common/secure.h"
 #include "common/utf8.h"
 #include "lib/app_config.h"
@@ -50,20 +50,17 @@ bool AppendFile(const char* uri, const std::string& url, SecureString& out) {
   gchar* mime = g_content_type_get_mime_type(content_type);
   const bool first = out.back() == '[';
   if (!first) out.push_back(',');
-  out.append(R"({"name":)");
-  AppendJsonString(out, Utf8Lossy(base), JsonEscapes::kRequired);
-  out.append(R"(,"type":)");
-  AppendJsonString(out,
-                   mime != nullptr && g_strcmp0(mime, "application/octet-stream") != 0 ? mime : "",
-                   JsonEscapes::kRequired);
-  out.append(R"(,"url":)");
+  JsonObjectWriter file(out);
+  file.String("name", Utf8Lossy(base))
+      .String("type",
+              mime != nullptr && g_strcmp0(mime, "application/octet-stream") != 0 ? mime : "");
   if (first) {
     State().first_path = path;
-    AppendJsonString(out, url, JsonEscapes::kRequired);
+    file.String("url", url);
   } else {
-    out.append("null");
+    file.Null("url");
   }
-  out.push_back('}');
+  file.Close();
   g_free(mime);
   g_free(content_type);
   g_free(base);

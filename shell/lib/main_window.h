@@ -3,8 +3,8 @@
 
 #include <glib.h>
 
+#include "commands/commands.h"
 #include "lib/app_config.h"
-#include "lib/commands.h"
 #include "lib/launch_options.h"
 
 namespace kestrune::shell {

@@ -1,7 +1,7 @@
 // The open and save dialogs, as the platform's native file choosers.
 #include <gtk/gtk.h>
 
-#include "lib/dialogs.h"
+#include "commands/dialogs.h"
 
 namespace kestrune::shell {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "bridge/core_bridge.h"
+#include "commands/commands.h"
+#include "commands/dialogs.h"
 #include "lib/app_config.h"
 #include "lib/command_handler.h"
-#include "lib/commands.h"
-#include "lib/dialogs.h"
 #include "lib/embedded.h"
 #include "lib/launch_options.h"
 #include "lib/main_window.h"

@@ -6,6 +6,7 @@
 
 #include "common/chain_tag.h"
 #include "common/csv_reader.h"
+#include "common/json_object.h"
 #include "common/key_file.h"
 
 namespace kestrune::shell {
@@ -82,15 +83,10 @@ std::array<SummaryCount, 7> SummaryCounts(const KeyFileSummary& s) {
 }
 
 SecureString KeyFileSummaryJson(const KeyFileSummary& s) {
-  SecureString out("{");
-  for (const SummaryCount& c : SummaryCounts(s)) {
-    if (out.size() > 1) out.push_back(',');
-    out.push_back('"');
-    out.append(c.member);
-    out.append("\":");
-    out.append(std::to_string(c.count));
-  }
-  out.push_back('}');
+  SecureString out;
+  JsonObjectWriter object(out);
+  for (const SummaryCount& c : SummaryCounts(s)) object.Number(c.member, c.count);
+  object.Close();
   return out;
 }
 

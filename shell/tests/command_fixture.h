@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "commands/commands.h"
 #include "fake_core.h"
-#include "lib/commands.h"
 
 namespace kestrune::shell::testing {
 

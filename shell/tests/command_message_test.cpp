@@ -1,5 +1,5 @@
 // The streaming reader of the page's command messages.
-#include "lib/command_message.h"
+#include "commands/command_message.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The command queue on a real GLib main loop, with a core double whose
 // Recover blocks until the test lets it go.
-#include "lib/command_queue.h"
+#include "queue/command_queue.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The four native commands, called through the dispatcher as the page calls
 // them, with the file dialogs and the core replaced by doubles.
-#include "lib/commands.h"
+#include "commands/commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
-// The envelope's string values are decoded by the bridge itself (the JSON
-// reader only sees them masked): every escape, and values after skipped
-// members that hold strings of their own.
+// The envelope's string values as ParseEnvelope returns them: every escape
+// decoded, and each value kept in its own member when skipped members before
+// it hold strings, keys and separators of their own. Faults inside a value
+// (a raw control character, a bad or truncated escape, a lone surrogate, an
+// unclosed string) make the envelope a fault, not a value.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,6 +1,6 @@
 // Saving and reading files for the file commands: the saved file is private
 // and appears whole or not at all; reading never waits on a special file.
-#include "lib/file_io.h"
+#include "commands/file_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,7 +31,7 @@ class FileIoTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   std::string Put(const char* name, const std::string& bytes, mode_t mode) {
-    const std::string p = (dir_ / name).string();
+    std::string p = (dir_ / name).string();
     std::ofstream(p, std::ios::binary) << bytes;
     ::chmod(p.c_str(), mode);
     return p;

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "command_fixture.h"
+#include "commands/commands.h"
 #include "common/key_file.h"
 #include "fake_core.h"
-#include "lib/commands.h"
 
 namespace kestrune::shell {
 namespace {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/hex.h"
 #include "common/utf8.h"
 
 namespace kestrune {
@@ -25,7 +26,6 @@ enum class JsonEscapes {
 // a SecureString, a byte counter).
 template <class Sink>
 void AppendJsonString(Sink& out, std::string_view s, JsonEscapes escapes) {
-  static constexpr char kHex[] = "0123456789abcdef";
   const bool script_safe = escapes == JsonEscapes::kScriptSafe;
   // Room for the usual text without escapes, in one block. (The envelope,
   // which escapes for scripts, sizes its whole buffer up front instead.)
@@ -73,8 +73,8 @@ void AppendJsonString(Sink& out, std::string_view s, JsonEscapes escapes) {
       default:
         if (b < 0x20 || (script_safe && (b == '<' || b == '>' || b == '&'))) {
           out += "\\u00";
-          out.push_back(kHex[b >> 4]);
-          out.push_back(kHex[b & 0xF]);
+          out.push_back(kHexDigits[b >> 4]);
+          out.push_back(kHexDigits[b & 0xF]);
         } else {
           out.push_back(static_cast<char>(b));
         }

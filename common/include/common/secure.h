@@ -45,7 +45,8 @@ class SecureString : public std::basic_string<char, std::char_traits<char>, Wipi
   SecureString& operator=(const SecureString&) = default;
   SecureString& operator=(SecureString&&) noexcept = default;
   ~SecureString() {
-    // Wipe the whole capacity, then the object (covers the inline buffer).
+    // Wipe the whole capacity at data(): the inline buffer of a short string,
+    // else the heap block (which the allocator wipes again on release).
     sodium_memzero(Base::data(), Base::capacity());
   }
 };

@@ -3,6 +3,7 @@
  * xdotool from this window onto the application's window.
  * Usage: kestrune_drag_source FILE X Y [MORE_FILE...]   (ends after the drag,
  * or in 60 s); the drag offers FILE and then the other files, in order. */
+#include <errno.h>
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
@@ -25,8 +26,21 @@ static gboolean on_timeout(gpointer user) {
   return G_SOURCE_REMOVE;
 }
 
+/* Reads a window coordinate: TRUE only when all of `text` is a decimal int. */
+static gboolean parse_coordinate(const char* text, gint* out) {
+  char* end = NULL;
+  errno = 0;
+  const long value = strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < G_MININT || value > G_MAXINT) {
+    return FALSE;
+  }
+  *out = (gint)value;
+  return TRUE;
+}
+
 int main(int argc, char** argv) {
-  if (argc < 4) return 2;
+  gint x = 0, y = 0;
+  if (argc < 4 || !parse_coordinate(argv[2], &x) || !parse_coordinate(argv[3], &y)) return 2;
   gtk_init(NULL, NULL);
   file_uris = g_new0(gchar*, (gsize)argc - 2);
   file_uris[0] = g_filename_to_uri(argv[1], NULL, NULL);
@@ -38,7 +52,7 @@ int main(int argc, char** argv) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "kestrune-drag-source");
   gtk_window_set_default_size(GTK_WINDOW(window), 120, 120);
-  gtk_window_move(GTK_WINDOW(window), atoi(argv[2]), atoi(argv[3]));
+  gtk_window_move(GTK_WINDOW(window), x, y);
   GtkWidget* box = gtk_event_box_new();
   gtk_container_add(GTK_CONTAINER(box), gtk_label_new("file"));
   gtk_container_add(GTK_CONTAINER(window), box);

@@ -1,4 +1,4 @@
-#include "lib/command_queue.h"
+#include "queue/command_queue.h"
 
 #include <pthread.h>
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "lib/commands.h"
+#include "commands/commands.h"
 
 namespace kestrune::shell {
 

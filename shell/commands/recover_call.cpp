@@ -1,4 +1,4 @@
-#include "lib/recover_call.h"
+#include "commands/recover_call.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "lib/commands.h"
+#include "commands/commands.h"
 
 #include <sodium.h>
 
@@ -6,11 +6,12 @@
 #include <string>
 #include <variant>
 
+#include "commands/command_message.h"
+#include "commands/file_io.h"
+#include "commands/recover_call.h"
+#include "common/json_object.h"
 #include "common/json_string.h"
 #include "common/utf8.h"
-#include "lib/command_message.h"
-#include "lib/file_io.h"
-#include "lib/recover_call.h"
 #include "summary/key_file_summary.h"
 
 namespace kestrune::shell {
@@ -44,12 +45,10 @@ Answer SelectKeyFile(const CommandEnv& env) {
   if (path->empty()) return Fail("读取文件失败: the chosen file has no local path");
   auto read = ReadWholeFileUtf8(*path);
   if (const auto* cause = std::get_if<std::string>(&read)) return Fail("读取文件失败: " + *cause);
-  const SecureString& content = std::get<SecureString>(read);
-  SecureString out(R"({"path":)");
-  AppendJsonString(out, Utf8Lossy(*path), JsonEscapes::kRequired);
-  out.append(R"(,"content":)");
-  AppendJsonString(out, content, JsonEscapes::kRequired);
-  out.push_back('}');
+  SecureString out;
+  JsonObjectWriter object(out);
+  object.String("path", Utf8Lossy(*path)).String("content", std::get<SecureString>(read));
+  object.Close();
   return Succeed(std::move(out));
 }
 
@@ -75,15 +74,13 @@ Answer VerifyAnswer(std::variant<RecoverResult, SecureString>&& outcome) {
     }
     summary = KeyFileSummaryJson(std::get<KeyFileSummary>(counted));
   }
-  SecureString out(R"({"ok":)");
-  out.append(result.ok ? "true" : "false");
-  out.append(R"(,"msg":)");
-  AppendJsonString(out, result.msg, JsonEscapes::kRequired);
-  out.append(R"(,"log_msg":)");
-  AppendJsonString(out, result.log_msg, JsonEscapes::kRequired);
-  out.append(R"(,"summary":)");
-  out.append(summary);
-  out.push_back('}');
+  SecureString out;
+  JsonObjectWriter object(out);
+  object.Bool("ok", result.ok)
+      .String("msg", result.msg)
+      .String("log_msg", result.log_msg)
+      .Json("summary", summary);
+  object.Close();
   return Succeed(std::move(out));
 }
 
@@ -115,17 +112,18 @@ CommandStep RecoveryStep(const CommandMessage& args, std::string_view command,
 SecureString SavedFileJson(const std::string& path, std::string_view content) {
   const SecureString text_path = Utf8Lossy(path);
   const std::size_t slash = text_path.rfind('/');
-  SecureString out(R"({"path":)");
-  AppendJsonString(out, text_path, JsonEscapes::kRequired);
-  out.append(R"(,"fileName":)");
-  AppendJsonString(out,
-                   std::string_view(text_path).substr(slash == SecureString::npos ? 0 : slash + 1),
-                   JsonEscapes::kRequired);
-  out.append(R"(,"summary":)");
+  SecureString out;
+  JsonObjectWriter object(out);
+  object.String("path", text_path)
+      .String("fileName",
+              std::string_view(text_path).substr(slash == SecureString::npos ? 0 : slash + 1));
   const auto counted = SummarizeKeyFile(content);
-  const auto* summary = std::get_if<KeyFileSummary>(&counted);
-  out.append(summary != nullptr ? KeyFileSummaryJson(*summary) : SecureString("null"));
-  out.push_back('}');
+  if (const auto* summary = std::get_if<KeyFileSummary>(&counted)) {
+    object.Json("summary", KeyFileSummaryJson(*summary));
+  } else {
+    object.Null("summary");
+  }
+  object.Close();
   return out;
 }
 

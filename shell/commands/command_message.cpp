@@ -1,4 +1,4 @@
-#include "lib/command_message.h"
+#include "commands/command_message.h"
 
 #include "bridge/json_scan.h"
 #include "common/utf8.h"

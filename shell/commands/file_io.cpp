@@ -1,4 +1,4 @@
-#include "lib/file_io.h"
+#include "commands/file_io.h"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "common/utf8.h"
@@ -55,7 +56,7 @@ std::variant<SecureString, std::string> ReadWholeFileUtf8(const std::string& pat
   if (S_ISDIR(st.st_mode)) return OsErrorCause(EISDIR);
   if (!S_ISREG(st.st_mode)) return std::string("not a regular file");
   SecureString content;
-  std::array<char, 64 * 1024> chunk;
+  std::array<char, std::size_t{64} * 1024> chunk;
   for (;;) {
     const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
     if (n < 0) {

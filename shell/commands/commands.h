@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "bridge/core_bridge.h"
+#include "commands/dialogs.h"
 #include "common/secure.h"
-#include "lib/dialogs.h"
 
 namespace kestrune::shell {
 
