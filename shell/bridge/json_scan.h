@@ -31,6 +31,11 @@ class JsonScanner {
   bool String(SecureString& out);
   // Skips one value (of any kind) at nesting level `depth`, 1 at the top.
   bool Skip(int depth);
+  // Reads one object. For each member, calls `read_value(key)` with the
+  // scanner at the member's value (space skipped); it reads the value and
+  // returns false to refuse it. False on a malformed object or a refusal.
+  template <class ReadValue>
+  bool Object(ReadValue&& read_value);
 
  private:
   bool Word(std::string_view word);
@@ -42,5 +47,25 @@ class JsonScanner {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
+
+template <class ReadValue>
+bool JsonScanner::Object(ReadValue&& read_value) {
+  SkipSpace();
+  if (!Eat('{')) return false;
+  SkipSpace();
+  if (Eat('}')) return true;
+  for (;;) {
+    SecureString key;
+    SkipSpace();
+    if (!String(key)) return false;
+    SkipSpace();
+    if (!Eat(':')) return false;
+    SkipSpace();
+    if (!read_value(static_cast<const SecureString&>(key))) return false;
+    SkipSpace();
+    if (Eat('}')) return true;
+    if (!Eat(',')) return false;
+  }
+}
 
 }  // namespace kestrune::shell

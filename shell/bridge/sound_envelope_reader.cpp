@@ -12,34 +12,21 @@ std::optional<RecoverResult> ReadSoundEnvelope(std::string_view text) {
   JsonScanner s(text);
   RecoverResult result;
   std::set<std::string> seen;
-  s.SkipSpace();
-  if (!s.Eat('{')) return std::nullopt;
-  s.SkipSpace();
-  if (!s.Eat('}')) {
-    for (;;) {
-      SecureString key;
-      s.SkipSpace();
-      if (!s.String(key)) return std::nullopt;
-      s.SkipSpace();
-      if (!s.Eat(':')) return std::nullopt;
-      s.SkipSpace();
-      const std::string name(key.data(), key.size());
-      if (!seen.insert(name).second) return std::nullopt;
-      const EnvelopeMember member = EnvelopeMemberOf(name);
-      if (member == EnvelopeMember::kOk) {
-        if (s.Peek() != 't' && s.Peek() != 'f') return std::nullopt;
-        result.ok = s.Peek() == 't';
-        if (!s.Skip(1)) return std::nullopt;
-      } else if (SecureString* target = EnvelopeTextField(result, member)) {
-        if (s.Peek() != '"' || !s.String(*target)) return std::nullopt;
-      } else if (!s.Skip(2)) {
-        return std::nullopt;
-      }
-      s.SkipSpace();
-      if (s.Eat('}')) break;
-      if (!s.Eat(',')) return std::nullopt;
+  const bool read = s.Object([&](const SecureString& key) {
+    const std::string name(key.data(), key.size());
+    if (!seen.insert(name).second) return false;
+    const EnvelopeMember member = EnvelopeMemberOf(name);
+    if (member == EnvelopeMember::kOk) {
+      if (s.Peek() != 't' && s.Peek() != 'f') return false;
+      result.ok = s.Peek() == 't';
+      return s.Skip(1);
     }
-  }
+    if (SecureString* target = EnvelopeTextField(result, member)) {
+      return s.Peek() == '"' && s.String(*target);
+    }
+    return s.Skip(2);
+  });
+  if (!read) return std::nullopt;
   s.SkipSpace();
   if (!s.AtEnd()) return std::nullopt;
   for (const char* key : kRequiredEnvelopeKeys) {

@@ -15,40 +15,25 @@ class Reader {
   std::optional<CommandMessage> Message() {
     CommandMessage out;
     bool have_name = false;
-    s_.SkipSpace();
-    if (!s_.Eat('{')) return std::nullopt;
-    s_.SkipSpace();
-    if (!s_.Eat('}')) {
-      for (;;) {
-        SecureString key;
-        s_.SkipSpace();
-        if (!s_.String(key)) return std::nullopt;
-        s_.SkipSpace();
-        if (!s_.Eat(':')) return std::nullopt;
-        s_.SkipSpace();
-        if (key == "cmd" && s_.Peek() == '"') {
-          SecureString name;
-          if (!s_.String(name)) return std::nullopt;
-          out.name.assign(name.data(), name.size());
-          have_name = true;
-        } else if (key == "cmd") {
-          have_name = false;
-          if (!s_.Skip(1)) return std::nullopt;
-        } else if (key == "args") {
-          out.args.clear();
-          if (s_.Peek() == '{') {
-            if (!Args(out.args)) return std::nullopt;
-          } else if (!s_.Skip(1)) {
-            return std::nullopt;
-          }
-        } else if (!s_.Skip(1)) {
-          return std::nullopt;
-        }
-        s_.SkipSpace();
-        if (s_.Eat('}')) break;
-        if (!s_.Eat(',')) return std::nullopt;
+    const bool read = s_.Object([&](const SecureString& key) {
+      if (key == "cmd" && s_.Peek() == '"') {
+        SecureString name;
+        if (!s_.String(name)) return false;
+        out.name.assign(name.data(), name.size());
+        have_name = true;
+        return true;
       }
-    }
+      if (key == "cmd") {
+        have_name = false;
+        return s_.Skip(1);
+      }
+      if (key == "args") {
+        out.args.clear();
+        return s_.Peek() == '{' ? Args(out.args) : s_.Skip(1);
+      }
+      return s_.Skip(1);
+    });
+    if (!read) return std::nullopt;
     s_.SkipSpace();
     if (!s_.AtEnd() || !have_name) return std::nullopt;
     return out;
@@ -57,18 +42,9 @@ class Reader {
  private:
   // The "args" object: each member is kept, in order.
   bool Args(std::vector<CommandArg>& args) {
-    s_.Eat('{');
-    s_.SkipSpace();
-    if (s_.Eat('}')) return true;
-    for (;;) {
+    return s_.Object([&](const SecureString& key) {
       CommandArg arg;
-      SecureString key;
-      s_.SkipSpace();
-      if (!s_.String(key)) return false;
       arg.key.assign(key.data(), key.size());
-      s_.SkipSpace();
-      if (!s_.Eat(':')) return false;
-      s_.SkipSpace();
       if (s_.Peek() == '"') {
         arg.is_string = true;
         if (!s_.String(arg.text)) return false;
@@ -77,10 +53,8 @@ class Reader {
         if (!s_.Skip(2)) return false;
       }
       args.push_back(std::move(arg));
-      s_.SkipSpace();
-      if (s_.Eat('}')) return true;
-      if (!s_.Eat(',')) return false;
-    }
+      return true;
+    });
   }
 
   JsonScanner s_;
