@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <cstddef>
 #include <exception>
 #include <string_view>
 
@@ -28,13 +29,6 @@ char* FailureEnvelope(const char* what) noexcept {
   } catch (...) {
     return kestrune::envelopeSpare().Take();
   }
-}
-
-// Big-number scratch space, hash states and key bytes of the call lived on
-// the stack below this frame: clear that much of it.
-[[gnu::noinline]] void ScrubStack() noexcept {
-  unsigned char area[32 * 1024];
-  sodium_memzero(area, sizeof area);
 }
 
 }  // namespace
@@ -63,6 +57,9 @@ extern "C" char* Recover(const char* shard1, const char* shard2, const char* sha
   } catch (...) {
     out = FailureEnvelope("internal error");
   }
-  ScrubStack();
+  // Big-number scratch space, hash states and key bytes of the call lived on
+  // the stack below this frame: clear 32 KiB of it. sodium_stackzero clears
+  // below its caller's frame, which is this one.
+  sodium_stackzero(std::size_t{32} * 1024);
   return out;
 }
