@@ -7,7 +7,7 @@
 #include "common/testing/testdata.h"
 #include "keys_test_util.h"
 #include "manager/chainid.h"
-#include "manager/derivation_path.h"
+#include "manager/child_offsets.h"
 #include "manager/manager.h"
 
 namespace kestrune::manager {
