@@ -2,17 +2,31 @@
 // set aside for running out of memory is the envelope of that failure.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "derr/envelope.h"
 #include "derr/spare_buffer.h"
 #include "kestrune_core.h"
+
+// core/tests/c_caller.c
+extern "C" char* VersionCalledFromC(void);
 
 namespace kestrune::derr {
 namespace {
 
 static_assert(noexcept(Recover(nullptr, nullptr, nullptr, nullptr)));
 static_assert(noexcept(Version()));
+
+TEST(EntryPointsTest, CallableFromC) {
+  const std::unique_ptr<char, decltype(&std::free)> fromC(VersionCalledFromC(), &std::free);
+  const std::unique_ptr<char, decltype(&std::free)> fromCpp(Version(), &std::free);
+  ASSERT_NE(fromC, nullptr);
+  ASSERT_NE(fromCpp, nullptr);
+  EXPECT_STREQ(fromC.get(), fromCpp.get());
+}
 
 TEST(EntryPointsTest, OutOfMemoryEnvelopeIsTheFailureOfBadAlloc) {
   EXPECT_EQ(std::string(EnvelopeText("", Error::Lower(std::bad_alloc().what()))),
