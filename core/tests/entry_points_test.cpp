@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "derr/envelope.h"
@@ -31,6 +32,17 @@ TEST(EntryPointsTest, CallableFromC) {
 TEST(EntryPointsTest, OutOfMemoryEnvelopeIsTheFailureOfBadAlloc) {
   EXPECT_EQ(std::string(EnvelopeText("", Error::Lower(std::bad_alloc().what()))),
             kOutOfMemoryEnvelope);
+}
+
+TEST(EntryPointsTest, OutOfMemoryEnvelopeKeepsItsBytes) {
+  EXPECT_EQ(
+      kOutOfMemoryEnvelope,
+      R"({"data":"","log_msg":"std::bad_alloc","msg":"恢复失败，请检测助记词或恢复文件是否正确","ok":false})");
+  const auto parsed = nlohmann::json::parse(kOutOfMemoryEnvelope);
+  EXPECT_EQ(parsed, (nlohmann::json{{"data", ""},
+                                    {"log_msg", "std::bad_alloc"},
+                                    {"msg", std::string(kGenericFailureMsg)},
+                                    {"ok", false}}));
 }
 
 TEST(EntryPointsTest, SpareBufferHandsOutItsTextOnce) {
