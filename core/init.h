@@ -3,6 +3,10 @@
 
 namespace kestrune {
 
+namespace derr {
+class SpareBuffer;
+}
+
 // Sets the core up on its first call; later calls return at once (thread-
 // safe). Recover and Version call it first. A program that calls the core's
 // internals directly (tests, benchmarks, fuzz targets) calls it before them;
@@ -20,5 +24,12 @@ namespace kestrune {
 // A host thread inside GMP during that first call races with the switch; a
 // host that sets its own functions afterwards turns the wiping off.
 void InitCore() noexcept;
+
+// The spare answers for when memory has run out: the out-of-memory envelope
+// (kOutOfMemoryEnvelope) and the version text. InitCore sets them aside; an
+// entry point sets its own aside again before its work, in case the
+// previous call used it.
+derr::SpareBuffer& envelopeSpare() noexcept;
+derr::SpareBuffer& versionSpare() noexcept;
 
 }  // namespace kestrune

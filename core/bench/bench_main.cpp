@@ -26,7 +26,6 @@ using namespace kestrune::bench;
 
 constexpr double kRatioGoal = 1.25;
 constexpr double kMB = kestrune::testing::kBytesPerMB;
-constexpr double kMemorySlackBytes = 50 * kMB;
 
 struct Options {
   std::size_t records = 10000;
@@ -138,7 +137,7 @@ int main(int argc, char** argv) {
   const double peakBytes = static_cast<double>(peak->peakBytes);
   const double beforeBytes = static_cast<double>(peak->beforeBytes);
   const double envelope = static_cast<double>(peak->envelopeBytes);
-  const double goal = 4 * envelope + kMemorySlackBytes;
+  const double goal = 4 * envelope + kestrune::testing::kMemoryGoalAllowanceBytes;
   std::printf(
       "Peak resident memory of one Recover on a %zu-record wallet (fresh process, "
       "MB = 10^6 bytes)\n",
@@ -150,7 +149,8 @@ int main(int argc, char** argv) {
       "  peak, whole process        %8.1f MB  (before Recover: %.1f MB, libraries "
       "and input text)\n",
       peakBytes / kMB, beforeBytes / kMB);
-  std::printf("  goal 4 x envelope + 50 MB  %8.1f MB  %s\n", goal / kMB,
+  std::printf("  goal 4 x envelope + %.0f MB  %8.1f MB  %s\n",
+              kestrune::testing::kMemoryGoalAllowanceBytes / kMB, goal / kMB,
               Verdict(peakBytes <= goal));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "common/testing/peak_memory.h"
@@ -101,10 +102,8 @@ std::optional<PeakFigures> MeasurePeakInChild(std::string_view walletText) {
 
   PeakFigures f;
   int ok = 0;
-  if (std::sscanf(report.c_str(), "%zu %zu %zu %d", &f.peakBytes, &f.beforeBytes, &f.envelopeBytes,
-                  &ok) != 4) {
-    return std::nullopt;
-  }
+  std::istringstream figures(report);
+  if (!(figures >> f.peakBytes >> f.beforeBytes >> f.envelopeBytes >> ok)) return std::nullopt;
   f.ok = ok == 1;
   return f;
 }

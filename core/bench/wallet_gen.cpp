@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/hex.h"
-#include "manager/derivation_path.h"
+#include "manager/child_offsets.h"
 #include "manager/manager.h"
 
 namespace kestrune::bench {

@@ -11,11 +11,13 @@ namespace {
 constexpr std::string_view kAlphabet = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
 
 // Digit value of each byte, or -1.
-constexpr std::array<std::int8_t, 256> kDigitOf = [] {
-  std::array<std::int8_t, 256> t{};
-  t.fill(-1);
+// The value of each byte as a Base58 digit, or kNoDigit.
+constexpr std::uint8_t kNoDigit = 0xFF;
+constexpr std::array<std::uint8_t, 256> kDigitOf = [] {
+  std::array<std::uint8_t, 256> t{};
+  t.fill(kNoDigit);
   for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
-    t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+    t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
   }
   return t;
 }();
@@ -65,9 +67,9 @@ std::optional<SecureBytes> Base58Decode(std::string_view text) {
   // Bytes of the value, least significant first.
   SecureBytes bytes;
   for (std::size_t i = ones; i < text.size(); ++i) {
-    const int digit = kDigitOf[static_cast<unsigned char>(text[i])];
-    if (digit < 0) return std::nullopt;
-    unsigned carry = static_cast<unsigned>(digit);
+    const std::uint8_t digit = kDigitOf[static_cast<unsigned char>(text[i])];
+    if (digit == kNoDigit) return std::nullopt;
+    unsigned carry = digit;
     for (auto& b : bytes) {
       carry += static_cast<unsigned>(b) * 58;
       b = static_cast<std::uint8_t>(carry & 0xFF);

@@ -46,7 +46,7 @@ inline void G(std::uint32_t* s, int a, int b, int c, int d, std::uint32_t mx, st
 Words8 Compress(const Words8& cv, const std::uint8_t block[kBlockLen], std::uint32_t block_len,
                 std::uint64_t counter, std::uint32_t flags) {
   std::uint32_t m[16];
-  for (int i = 0; i < 16; ++i) {
+  for (std::size_t i = 0; i < 16; ++i) {
     m[i] = std::uint32_t{block[4 * i]} | std::uint32_t{block[4 * i + 1]} << 8 |
            std::uint32_t{block[4 * i + 2]} << 16 | std::uint32_t{block[4 * i + 3]} << 24;
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "init.h"
+#include "manager/child_offsets.h"
 #include "manager/curve.h"
 #include "manager/derivation_path.h"
 

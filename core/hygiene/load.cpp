@@ -20,11 +20,8 @@ namespace kestrune::hygiene {
 namespace {
 
 using testing::kBytesPerMB;
+using testing::kMemoryGoalAllowanceBytes;
 using testing::PeakResidentBytes;
-
-// The memory goal's allowance on top of 4 x the envelope: 50 MB, the core
-// benchmark's goal, in the one unit every figure uses.
-constexpr double kGoalSlackBytes = 50 * kBytesPerMB;
 
 // The process's processor time so far (user and system), in seconds.
 double CpuSeconds() {
@@ -54,11 +51,11 @@ Answer TimedRecover(const Case& base, const std::string& wallet) {
 }
 
 // Prints the memory figures (MB = 10^6 bytes) and returns whether the growth
-// during the call stays within 4 × the envelope's size + 50 MiB. The input
-// text is the caller's, so it is shown beside the growth, not counted in it.
+// during the call stays within the memory goal. The input text is the
+// caller's, so it is shown beside the growth, not counted in it.
 bool ReportMemory(const char* what, const Answer& a, std::size_t inputBytes) {
   const std::size_t envelope = a.envelope == nullptr ? 0 : std::strlen(a.envelope);
-  const double goal = 4.0 * static_cast<double>(envelope) + kGoalSlackBytes;
+  const double goal = 4.0 * static_cast<double>(envelope) + kMemoryGoalAllowanceBytes;
   const double growth = static_cast<double>(a.peakAfter - a.peakBefore);
   std::printf("load %s: input %.1f MB, envelope %.1f MB, %.2f s (processor %.2f s)\n", what,
               static_cast<double>(inputBytes) / kBytesPerMB,
@@ -68,7 +65,8 @@ bool ReportMemory(const char* what, const Answer& a, std::size_t inputBytes) {
       "goal 4 x envelope + %.1f MB = %.1f MB: %s\n",
       what, static_cast<double>(a.peakAfter) / kBytesPerMB,
       static_cast<double>(a.peakBefore) / kBytesPerMB, growth / kBytesPerMB,
-      kGoalSlackBytes / kBytesPerMB, goal / kBytesPerMB, growth <= goal ? "within" : "MISSED");
+      kMemoryGoalAllowanceBytes / kBytesPerMB, goal / kBytesPerMB,
+      growth <= goal ? "within" : "MISSED");
   return growth <= goal;
 }
 

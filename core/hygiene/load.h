@@ -1,7 +1,8 @@
 // Load checks: a large wallet data file and a large text of junk through
 // Recover, with the peak memory of the process beside its goal. Memory
 // figures and sizes are in MB = 10^6 bytes; the memory goal is that the
-// growth during the call stays within 4 x the envelope's size + 50 MiB.
+// growth during the call stays within 4 x the envelope's size +
+// kMemoryGoalAllowanceBytes (common/testing/peak_memory.h).
 #pragma once
 
 #include <cstddef>

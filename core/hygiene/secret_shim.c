@@ -8,7 +8,7 @@
  * __libc_free/__libc_malloc do the real work (no dlsym, which may allocate),
  * and the report is written with write(2). C++ operator delete reaches free
  * through libstdc++, so it is covered too. */
-#define _GNU_SOURCE
+#define _GNU_SOURCE  // NOLINT(bugprone-reserved-identifier): glibc's feature switch
 #include <execinfo.h>
 #include <malloc.h>
 #include <stddef.h>
@@ -18,8 +18,9 @@
 
 #include "common/testing/shim_api.h"
 
-extern void* __libc_malloc(size_t);
-extern void __libc_free(void*);
+/* glibc's own allocator under its exported names. */
+extern void* __libc_malloc(size_t);  // NOLINT(bugprone-reserved-identifier)
+extern void __libc_free(void*);      // NOLINT(bugprone-reserved-identifier)
 
 enum Kind { kValueBigEndian, kValueLimbOrder, kText };
 

@@ -7,6 +7,14 @@
 #ifndef KESTRUNE_CORE_H
 #define KESTRUNE_CORE_H
 
+/* Marks a function whose result must not be dropped: both answers are
+ * buffers the caller has to free. */
+#if defined(__GNUC__) || defined(__clang__)
+#define KESTRUNE_WARN_UNUSED_RESULT __attribute__((warn_unused_result))
+#else
+#define KESTRUNE_WARN_UNUSED_RESULT
+#endif
+
 #ifdef __cplusplus
 #define KESTRUNE_NOEXCEPT noexcept
 extern "C" {
@@ -29,13 +37,13 @@ extern "C" {
  *   memory ran out before that buffer could be set aside: in the core's
  *   first call (Recover or Version), or in a call after one that used it.
  */
-char* Recover(const char* shard1, const char* shard2, const char* shard3,
-              const char* csv) KESTRUNE_NOEXCEPT;
+KESTRUNE_WARN_UNUSED_RESULT char* Recover(const char* shard1, const char* shard2,
+                                          const char* shard3, const char* csv) KESTRUNE_NOEXCEPT;
 
 /* Returns: the core's version text, NUL-terminated, in a fresh buffer from
  *   malloc that the caller owns; like Recover, from a buffer set aside
  *   beforehand when memory runs out, and null only when there is none. */
-char* Version(void) KESTRUNE_NOEXCEPT;
+KESTRUNE_WARN_UNUSED_RESULT char* Version(void) KESTRUNE_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -5,7 +5,7 @@
 
 #include "manager/big.h"
 #include "manager/chainid.h"
-#include "manager/derivation_path.h"
+#include "manager/child_offsets.h"
 #include "manager/gmp_memory.h"
 #include "manager/re_construct.h"
 #include "manager/sk.h"

@@ -1,5 +1,7 @@
 #include "manager/sk.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -47,11 +49,9 @@ Result<SecureString> Matched(const Result<std::string>& rebuilt, std::string_vie
 
 bool addressEqual(std::string_view rebuilt, std::string_view address) {
   if (rebuilt.size() != address.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < rebuilt.size(); ++i) {
-    diff |= static_cast<unsigned char>(rebuilt[i] ^ address[i]);
-  }
-  return diff == 0;
+  // An empty view may have no data to point at.
+  if (rebuilt.empty()) return true;
+  return sodium_memcmp(rebuilt.data(), address.data(), rebuilt.size()) == 0;
 }
 
 std::string eip55Address(std::span<const std::uint8_t, 20> account) {

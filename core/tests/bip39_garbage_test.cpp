@@ -32,7 +32,7 @@ TEST(Bip39GarbageTest, RandomBytesAndInvalidUtf8GetAFailure) {
   // partners, overlongs, surrogates and out-of-range leads, mixed with blanks.
   const std::string pools[] = {
       "",
-      std::string("\x80\xbf\xc0\xc1\xc2\xe0\xed\xf0\xf4\xf5\xff \t\xe3\x80\x80", 17),
+      "\x80\xbf\xc0\xc1\xc2\xe0\xed\xf0\xf4\xf5\xff \t\xe3\x80\x80",
   };
   for (const std::string& pool : pools) {
     for (int round = 0; round < 300; ++round) {

@@ -24,7 +24,7 @@ std::string Write(const AddressList& list) {
 }
 
 // One record with the four written fields; the others must not appear.
-Address Row(std::string wallet, std::string chain, std::string address, std::string sk) {
+Address Row(std::string wallet, std::string chain, std::string address, const std::string& sk) {
   return Address{std::move(wallet),  "ecd",  "edd",           std::move(chain),
                  std::move(address), "path", SecureString(sk)};
 }
@@ -60,7 +60,7 @@ TEST(CsvWriteTest, LeadingCharacterQuoting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
     EXPECT_EQ(Write({Row(c.wallet, "eth", "0xa", "k")}),
-              kHeader + c.written + ",eth,0xa,k\n" + kTipLine);
+              std::string(kHeader).append(c.written).append(",eth,0xa,k\n").append(kTipLine));
   }
 }
 

@@ -10,6 +10,7 @@
 #include "common/testing/testdata.h"
 #include "crypto/base58.h"
 #include "keys_test_util.h"
+#include "manager/child_offsets.h"
 #include "manager/edwards.h"
 
 namespace kestrune::manager {

@@ -7,7 +7,7 @@
 #include "common/testing/testdata.h"
 #include "keys_test_util.h"
 #include "manager/chainid.h"
-#include "manager/derivation_path.h"
+#include "manager/child_offsets.h"
 #include "manager/manager.h"
 
 namespace kestrune::manager {
@@ -37,7 +37,7 @@ TEST(KeysFixtureTest, EveryRecordsAddressSecretAndKeyText) {
     ASSERT_EQ(rows.size(), records.size() + 2) << name;
     for (std::size_t i = 0; i < records.size(); ++i) {
       const std::string chain = records[i]["chain"].get<std::string>();
-      SCOPED_TRACE(name + " record " + std::to_string(i + 1) + " (" + chain + ")");
+      SCOPED_TRACE(::testing::Message() << name << " record " << i + 1 << " (" << chain << ")");
       const auto& row = rows[i + 1];
       ASSERT_EQ(row.size(), 4u);
       ASSERT_EQ(row[1], chain);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "manager/child_offsets.h"
 #include "manager/curve.h"
 #include "manager/derivation_path.h"
 

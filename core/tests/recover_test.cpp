@@ -90,7 +90,9 @@ TEST(RecoverTest, VersionText) {
 
 TEST(SharedLibraryTest, ExportsOnlyRecoverAndVersion) {
   const std::string cmd = std::string("nm -D --defined-only ") + KESTRUNE_CORE_SO;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+  // A fixed command on the build's own library.
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"),  // NOLINT(cert-env33-c)
+                                             pclose);
   ASSERT_NE(pipe, nullptr);
   std::set<std::string> names;
   char line[512];

@@ -153,6 +153,7 @@ TEST(SharesTest, ZeroGroupSecretsFailAtTheirPublicKeyStep) {
   };
   for (const Case& c : cases) {
     std::vector<Xi> shares;
+    shares.reserve(ids.size());
     for (const Scalar& x : ids) shares.push_back({5 * x, x});
     const auto secret = reConstruct(shares, c.curve);
     ASSERT_TRUE(secret.ok());

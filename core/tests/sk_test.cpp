@@ -232,6 +232,7 @@ TEST(BtcAddressTest, P2wpkhProgramMustHave20Bytes) {
 
 TEST(AddressEqualTest, LengthThenEveryByte) {
   EXPECT_TRUE(addressEqual("", ""));
+  EXPECT_TRUE(addressEqual(std::string_view(), ""));  // no data pointer
   EXPECT_TRUE(addressEqual("abc", "abc"));
   EXPECT_FALSE(addressEqual("abc", "abd"));
   EXPECT_FALSE(addressEqual("abc", "Abc"));
