@@ -24,7 +24,7 @@ RANKS = {
     "core/data": 0,  # the embedded word list: data, includes nothing
     "core/manager": 3,
     "core/include": 4,  # the C interface the entry points implement
-    "core": 5,  # the entry points
+    "core": 5,  # the entry points, the set-up and the batch pipeline
 
     "shell/bridge": 6,
     "shell/summary": 7,
