@@ -148,6 +148,8 @@ def offline_cases():
         ("no command: usage, status 2", [], 2, "err", "用法:"),
         ("an unknown option: usage, status 2", ["verify", WALLET, "--mnemonic", "x"], 2, "err", "未知选项: --mnemonic"),
         ("--help", ["--help"], 0, "out", "kestrune-recovery-cli recover WALLET.csv OUT.csv"),
+        ("--help with an unknown option: the help, status 0", ["--help", "--bogus"], 0, "out",
+         "kestrune-recovery-cli recover WALLET.csv OUT.csv"),
         ("--version", ["--version"], 0, "out", "(core v0.1.3.1)"),
     ]:
         r = Run(args)
