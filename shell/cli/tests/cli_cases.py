@@ -11,11 +11,15 @@ Ends with the line "N passed, N failed"; exit status 1 when a case failed.
 """
 import os
 import pty
+import resource
 import select
+import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 CLI, FIXTURES, PHASE = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -90,6 +94,96 @@ def typed_through_pty(shares):
     return os.waitstatus_to_exitcode(status), shown.decode(errors="replace")
 
 
+class Pty:
+    """A child on a new pseudo-terminal; `shown` is everything the terminal showed."""
+
+    def __init__(self, argv, cwd, core_limit=None):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(cwd)
+            if core_limit is not None:
+                resource.setrlimit(resource.RLIMIT_CORE, (core_limit, core_limit))
+            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": cwd, "LANG": "C.UTF-8",
+                   "PS1": "$ ", "TERM": "dumb"}
+            try:
+                os.execve(shutil.which(argv[0]) or argv[0], argv, env)
+            finally:
+                os._exit(127)
+        self.shown = b""
+
+    def read_until(self, marker, count=1, limit=60):
+        end = time.time() + limit
+        while self.shown.count(marker) < count and time.time() < end:
+            ready, _, _ = select.select([self.fd], [], [], 0.5)
+            if ready:
+                try:
+                    chunk = os.read(self.fd, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                self.shown += chunk
+        return self.shown.count(marker) >= count
+
+    def type(self, data):
+        time.sleep(0.3)  # the prompt is written before echo goes off
+        os.write(self.fd, data)
+
+    def wait(self):
+        _, status = os.waitpid(self.pid, 0)
+        self.read_until(b"\0", limit=1)
+        return status
+
+
+PROMPT = ["第%s个助记词（输入不显示）" % n for n in "一二三"]
+
+
+def stopped_and_continued(shares):
+    """verify under an interactive bash on a pseudo-terminal: the first mnemonic,
+    then Ctrl-Z at the second prompt, fg, and the other two typed. Returns
+    (the shell saw the job stop, times the second prompt was shown, the
+    terminal's text)."""
+    cwd = tempfile.mkdtemp(prefix="kestrune-cli-")
+    t = Pty(["/bin/bash", "--norc", "--noprofile", "-i"], cwd)
+    t.read_until(b"$ ")
+    t.type(("%s verify %s\n" % (shlex.quote(CLI), shlex.quote(WALLET))).encode())
+    t.read_until(PROMPT[0].encode())
+    t.type(shares[0] + b"\n")
+    t.read_until(PROMPT[1].encode())
+    t.type(b"\x1a")
+    stopped = t.read_until(b"Stopped", limit=20)
+    t.type(b"fg\n")
+    t.read_until(PROMPT[1].encode(), count=2)
+    t.type(shares[1] + b"\n")
+    t.read_until(PROMPT[2].encode())
+    t.type(shares[2] + b"\n")
+    t.read_until("未保存".encode())
+    t.type(b"exit\n")
+    t.wait()
+    os.close(t.fd)
+    shown = t.shown.decode(errors="replace")
+    return stopped, shown.count(PROMPT[1]), shown
+
+
+def ended_at_prompt(how):
+    """verify on a pseudo-terminal, ended at the first hidden prompt by `how`
+    (bytes typed, or a signal sent). Returns (the signal that ended it, echo is
+    on again, files left)."""
+    cwd = tempfile.mkdtemp(prefix="kestrune-cli-")
+    t = Pty([CLI, "verify", WALLET], cwd, core_limit=0)
+    t.read_until(PROMPT[0].encode())
+    time.sleep(0.3)
+    hidden = not termios.tcgetattr(t.fd)[3] & termios.ECHO
+    if isinstance(how, bytes):
+        t.type(how)
+    else:
+        os.kill(t.pid, how)
+    status = t.wait()
+    echo = bool(termios.tcgetattr(t.fd)[3] & termios.ECHO)
+    os.close(t.fd)
+    return (os.WTERMSIG(status) if os.WIFSIGNALED(status) else None), hidden and echo, os.listdir(cwd)
+
+
 results = []
 
 
@@ -161,6 +255,19 @@ def offline_cases():
     case("mnemonics typed at no-echo prompts of a terminal",
          rc == 0 and shown.count("（输入不显示）") == 3 and COUNTS.replace("\n", "\r\n") in shown and not leaked,
          f"rc {rc}, echoed mnemonics {leaked}, shown {len(shown)} bytes")
+
+    stopped, prompts, shown = stopped_and_continued(shares)
+    leaked = [i + 1 for i, s in enumerate(shares) if s.decode().split()[0] in shown]
+    case("Ctrl-Z at the second hidden prompt, then fg: the prompt again, no echo, the run goes on",
+         stopped and prompts == 2 and COUNTS.replace("\n", "\r\n") in shown and not leaked,
+         f"stopped {stopped}, second prompt shown {prompts} times, echoed mnemonics {leaked}")
+
+    for name, how in [("Ctrl-C", b"\x03"), ("Ctrl-\\", b"\x1c"), ("SIGTERM", signal.SIGTERM),
+                      ("SIGHUP", signal.SIGHUP)]:
+        expected = {b"\x03": signal.SIGINT, b"\x1c": signal.SIGQUIT}.get(how, how)
+        sig, restored, files = ended_at_prompt(how)
+        case(f"{name} at a hidden prompt: echo restored, ended by the signal",
+             sig == expected and restored and files == [], f"signal {sig}, echo restored {restored}, files {files}")
 
 
 def online_cases():
