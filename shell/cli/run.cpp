@@ -13,6 +13,7 @@
 #include "cli/tty_prompt.h"
 #include "commands/file_io.h"
 #include "commands/recover_call.h"
+#include "common/control_chars.h"
 #include "summary/key_file_summary.h"
 
 namespace kestrune::cli {
@@ -23,8 +24,10 @@ constexpr const char* kOnline =
     "检测到网络连接，此工具必须在离线环境下使用。请断开网络连接后再继续操作。\n"
     "（本机有默认网络路由；确需继续时加 --allow-online）";
 
+// Prints a failure line: the text from outside in it (paths, file contents,
+// the core's messages) with its control characters shown, not acted on.
 int Failed(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "%s\n", VisibleControls(line).c_str());
   return kExitFailed;
 }
 
@@ -73,8 +76,9 @@ int RunRecoveryAction(const Options& options) {
   }
   shell::RecoverResult& result = std::get<shell::RecoverResult>(run);
   if (!result.ok) {
-    std::fprintf(stderr, "%s\n诊断: %s\n", result.msg.empty() ? "恢复失败" : result.msg.c_str(),
-                 result.log_msg.c_str());
+    std::fprintf(stderr, "%s\n诊断: %s\n",
+                 result.msg.empty() ? "恢复失败" : VisibleControls(result.msg).c_str(),
+                 VisibleControls(result.log_msg).c_str());
     return kExitFailed;
   }
 
@@ -91,7 +95,7 @@ int RunRecoveryAction(const Options& options) {
   }
   const std::string counts = SummaryText(std::get<shell::KeyFileSummary>(counted));
   if (recover) {
-    std::printf("恢复成功\n已保存到: %s\n%s", options.out.c_str(), counts.c_str());
+    std::printf("恢复成功\n已保存到: %s\n%s", VisibleControls(options.out).c_str(), counts.c_str());
   } else {
     std::printf("备份验证通过\n%s未保存任何私钥\n", counts.c_str());
   }

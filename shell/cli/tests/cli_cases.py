@@ -47,7 +47,8 @@ class Run:
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.dir, "LANG": "C.UTF-8"}
         p = subprocess.run([CLI] + args, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=120)
-        self.rc, self.out, self.err = p.returncode, p.stdout.decode(), p.stderr.decode()
+        self.rc, self.out, self.err = p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
+        self.raw = p.stdout + p.stderr
         self.files = sorted(set(os.listdir(self.dir)) - before)
 
     def path(self, name):
@@ -92,6 +93,14 @@ def typed_through_pty(shares):
     read_until(b"\0", limit=1)
     os.close(fd)
     return os.waitstatus_to_exitcode(status), shown.decode(errors="replace")
+
+
+def raw_controls(data):
+    """The control characters in data a terminal would act on: C0 but LF and TAB,
+    DEL, C1 as UTF-8, and lone bytes 0x80..0x9F."""
+    text = data.decode(errors="surrogateescape")
+    return sorted({hex(ord(ch)) for ch in text if (ord(ch) < 0x20 and ch not in "\n\t") or
+                   0x7F <= ord(ch) <= 0x9F or 0xDC80 <= ord(ch) <= 0xDC9F})
 
 
 class Pty:
@@ -249,6 +258,8 @@ def offline_cases():
         r = Run(args)
         case(name, r.rc == rc and text in getattr(r, where), f"rc {r.rc}, out {r.out!r}, err {r.err!r}")
 
+    hostile_text_cases()
+
     shares = share_lines(SHARES)
     rc, shown = typed_through_pty(shares)
     leaked = [i + 1 for i, s in enumerate(shares) if s.decode().split()[0] in shown]
@@ -268,6 +279,65 @@ def offline_cases():
         sig, restored, files = ended_at_prompt(how)
         case(f"{name} at a hidden prompt: echo restored, ended by the signal",
              sig == expected and restored and files == [], f"signal {sig}, echo restored {restored}, files {files}")
+
+
+# Control characters as a hostile wallet file holds them: a window title with
+# a bell, a screen clear, a cursor move, the single-byte CSI, a carriage
+# return and a DEL.
+HOSTILE = "\x1b]0;x\x07\x1b[2J\x1b[1;1H\u009b2K\r\x7f备份验证通过"
+HOSTILE_SHOWN = "\\x1b]0;x\\x07\\x1b[2J\\x1b[1;1H\\xc2\\x9b2K\\x0d\\x7f备份验证通过"
+
+
+def wallet_with(fields):
+    """The fixture's wallet file with fields (column: text) in its first record."""
+    import csv
+    import io
+    lines = open(WALLET, encoding="utf-8").read().split("\n")
+    record = next(csv.reader([lines[1]]))
+    for column, text in fields.items():
+        record[column] = text
+    out = io.StringIO()
+    csv.writer(out, lineterminator="").writerow(record)
+    return "\n".join([lines[0], out.getvalue()] + lines[2:]).encode()
+
+
+def hostile_text_cases():
+    """Control characters from the wallet file, its name and OUT's name reach the
+    terminal shown as escapes, never raw."""
+    row = next(__import__("csv").reader([open(WALLET, encoding="utf-8").read().split("\n")[1]]))
+    label, chain, address, path = 0, 3, 4, 5
+    bad_name = b"w\x1b[2J\r\x9b\xc2\x9b\x7f.csv"
+    for name, data, file_name, out_name, rc, message in [
+        ("in a chain tag", wallet_with({chain: HOSTILE}), "w.csv", "OUT.csv", 1,
+         "诊断: unsupported chainID:" + HOSTILE_SHOWN),
+        ("in an address", wallet_with({address: HOSTILE}), "w.csv", "OUT.csv", 1,
+         "诊断: recover address " + HOSTILE_SHOWN + " failed"),
+        ("in a derivation path", wallet_with({path: row[path] + HOSTILE}), "w.csv", "OUT.csv", 1,
+         "诊断: recover address " + row[address] + " failed: DerivationPath error"),
+        ("in a label, with a wrong address", wallet_with({label: HOSTILE, address: HOSTILE + "2"}), "w.csv",
+         "OUT.csv", 1, HOSTILE_SHOWN + "2 failed"),
+        # The core takes any label: the run succeeds, and the label is not shown.
+        ("in a label alone", wallet_with({label: HOSTILE}), "w.csv", "OUT.csv", 0, "记录数: 40"),
+        ("in the wallet file's name (not UTF-8)", b"Wallet\n\xff\n", bad_name, "OUT.csv", 1,
+         "读取文件失败: stream did not contain valid UTF-8"),
+        ("in OUT's name", open(WALLET, "rb").read(), "w.csv", bad_name, 0,
+         "已保存到: w\\x1b[2J\\x0d\\x9b\\xc2\\x9b\\x7f.csv"),
+    ]:
+        for action in ["verify", "recover"]:
+            args = [action, file_name] + ([out_name] if action == "recover" else []) + ["--shares", SHARES]
+            r = Run(args, setup=lambda d, n=file_name, b=data: open(os.path.join(os.fsencode(d), os.fsencode(n)),
+                                                                    "wb").write(b))
+            expected = rc if action == "recover" or "OUT" not in name else 0
+            shown = message if action == "recover" or "OUT" not in name else "记录数: 40"
+            controls = raw_controls(r.raw)
+            case(f"control characters {name}, {action}: status {expected}, shown as escapes",
+                 r.rc == expected and shown in r.out + r.err and not controls,
+                 f"rc {r.rc}, raw controls {controls}, out {r.out!r}, err {r.err!r}")
+
+    r = Run(["verify", "w.csv", "--shares", SHARES, "--bogus" + HOSTILE])
+    case("control characters in an unknown option: usage, shown as escapes",
+         r.rc == 2 and "未知选项: --bogus" + HOSTILE_SHOWN in r.err and not raw_controls(r.raw),
+         f"rc {r.rc}, err {r.err!r}")
 
 
 def online_cases():
