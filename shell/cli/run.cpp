@@ -1,9 +1,12 @@
 #include "cli/run.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "bridge/core_bridge.h"
@@ -31,6 +34,29 @@ int Failed(const std::string& line) {
   return kExitFailed;
 }
 
+// Why OUT cannot be saved, or "" when it can: a name that is taken (a
+// symlink, even a dangling one, counts) without --force, a folder in its
+// place, or a folder that is missing or not writable.
+std::string OutRefusal(const std::string& out, bool force) {
+  struct stat existing;
+  if (::lstat(out.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) return "保存位置是一个文件夹: " + out;
+    if (!force) return "文件已存在: " + out + "（加 --force 可覆盖）";
+  }
+  const std::size_t slash = out.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : out.substr(0, slash);
+  struct stat dir;
+  if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
+    return "保存文件的文件夹不存在: " + folder;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return "保存文件的文件夹不可写: " + folder + ": " + std::strerror(errno);
+  }
+  return "";
+}
+
 // The three mnemonics: from the shares file, or typed at hidden prompts.
 std::variant<std::array<SecureString, 3>, std::string> ReadShares(const Options& options) {
   if (options.shares) {
@@ -56,9 +82,10 @@ int RunRecoveryAction(const Options& options) {
   if (!options.allow_online && MachineHasDefaultRoute()) return Failed(kOnline);
   const bool recover = options.action == Action::kRecover;
   // Checked first, so that no mnemonic is asked for in vain.
-  struct stat existing;
-  if (recover && !options.force && ::stat(options.out.c_str(), &existing) == 0) {
-    return Failed("文件已存在: " + options.out + "（加 --force 可覆盖）");
+  if (recover) {
+    if (const std::string refusal = OutRefusal(options.out, options.force); !refusal.empty()) {
+      return Failed(refusal);
+    }
   }
 
   auto wallet = shell::ReadWholeFileUtf8(options.wallet);

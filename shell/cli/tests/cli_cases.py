@@ -259,6 +259,7 @@ def offline_cases():
         case(name, r.rc == rc and text in getattr(r, where), f"rc {r.rc}, out {r.out!r}, err {r.err!r}")
 
     hostile_text_cases()
+    out_check_cases()
 
     shares = share_lines(SHARES)
     rc, shown = typed_through_pty(shares)
@@ -338,6 +339,44 @@ def hostile_text_cases():
     case("control characters in an unknown option: usage, shown as escapes",
          r.rc == 2 and "未知选项: --bogus" + HOSTILE_SHOWN in r.err and not raw_controls(r.raw),
          f"rc {r.rc}, err {r.err!r}")
+
+
+def out_check_cases():
+    """recover refuses an OUT it cannot save before the first prompt, on a terminal
+    where a prompt would show."""
+    def run_on_pty(setup, out, extra=(), via=()):
+        cwd = tempfile.mkdtemp(prefix="kestrune-cli-")
+        setup(cwd)
+        before = sorted(os.listdir(cwd))
+        t = Pty(list(via) + [CLI, "recover", WALLET, out] + list(extra), cwd)
+        status = t.wait()
+        os.close(t.fd)
+        return os.waitstatus_to_exitcode(status), t.shown.decode(errors="replace"), before, sorted(
+            os.listdir(cwd))
+
+    def nothing(d):
+        pass
+
+    # A folder on which root cannot write either: a read-only bind mount, in a
+    # mount namespace of its own.
+    read_only = ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                 'mount --bind ro ro && mount -o remount,bind,ro ro && exec "$@"', "_"]
+    for name, setup, out, extra, via, message in [
+        ("a dangling symlink at OUT", lambda d: os.symlink("missing", os.path.join(d, "OUT.csv")), "OUT.csv",
+         [], [], "文件已存在: OUT.csv"),
+        ("a symlink to a file at OUT", lambda d: (write("t.csv", b"keep")(d), os.symlink(
+            "t.csv", os.path.join(d, "OUT.csv"))), "OUT.csv", [], [], "文件已存在: OUT.csv"),
+        ("a folder at OUT, with --force", lambda d: os.mkdir(os.path.join(d, "OUT.csv")), "OUT.csv", ["--force"],
+         [], "保存位置是一个文件夹: OUT.csv"),
+        ("a missing folder", nothing, "none/OUT.csv", [], [], "保存文件的文件夹不存在: none"),
+        ("a missing folder, with --force", nothing, "none/OUT.csv", ["--force"], [], "保存文件的文件夹不存在: none"),
+        ("a read-only folder", lambda d: os.mkdir(os.path.join(d, "ro")), "ro/OUT.csv", ["--force"], read_only,
+         "保存文件的文件夹不可写: ro: Read-only file system"),
+    ]:
+        rc, shown, before, after = run_on_pty(setup, out, extra, via)
+        case(f"{name}: refused before the first prompt",
+             rc == 1 and message in shown and "助记词" not in shown and before == after,
+             f"rc {rc}, shown {shown!r}, files {before} -> {after}")
 
 
 def online_cases():
