@@ -138,9 +138,14 @@ class Pty:
         time.sleep(0.3)  # the prompt is written before echo goes off
         os.write(self.fd, data)
 
-    def wait(self):
-        _, status = os.waitpid(self.pid, 0)
-        self.read_until(b"\0", limit=1)
+    def wait(self, limit=60):
+        """Reads until the terminal closes; a child still running after `limit`
+        seconds is killed. Returns its wait status."""
+        self.read_until(b"\0", limit=limit)
+        done, status = os.waitpid(self.pid, os.WNOHANG)
+        if not done:
+            os.kill(self.pid, signal.SIGKILL)
+            _, status = os.waitpid(self.pid, 0)
         return status
 
 
@@ -187,7 +192,7 @@ def ended_at_prompt(how):
         t.type(how)
     else:
         os.kill(t.pid, how)
-    status = t.wait()
+    status = t.wait(limit=20)
     echo = bool(termios.tcgetattr(t.fd)[3] & termios.ECHO)
     os.close(t.fd)
     return (os.WTERMSIG(status) if os.WIFSIGNALED(status) else None), hidden and echo, os.listdir(cwd)
@@ -349,7 +354,7 @@ def out_check_cases():
         setup(cwd)
         before = sorted(os.listdir(cwd))
         t = Pty(list(via) + [CLI, "recover", WALLET, out] + list(extra), cwd)
-        status = t.wait()
+        status = t.wait(limit=20)
         os.close(t.fd)
         return os.waitstatus_to_exitcode(status), t.shown.decode(errors="replace"), before, sorted(
             os.listdir(cwd))
