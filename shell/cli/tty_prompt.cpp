@@ -76,6 +76,9 @@ void RestoreAndStop(int sig) {
   raise(sig);
   Unblock(sig);  // stops here until SIGCONT
   sigaction(sig, &ours, nullptr);
+  // The kernel drops the stop in an orphaned process group; then no SIGCONT
+  // comes, and echo must not stay on.
+  if (g_hidden) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_hidden_mode);
   errno = saved_errno;
 }
 

@@ -179,6 +179,24 @@ def stopped_and_continued(shares):
     return stopped, shown.count(PROMPT[1]), shown
 
 
+def stop_dropped(shares):
+    """verify on a pseudo-terminal with no shell: its process group is orphaned,
+    so the kernel drops the stop of Ctrl-Z. Returns (exit status, echo was off
+    after Ctrl-Z, the terminal's text)."""
+    t = Pty([CLI, "verify", WALLET], tempfile.mkdtemp(prefix="kestrune-cli-"))
+    t.read_until(PROMPT[0].encode())
+    t.type(b"\x1a")
+    time.sleep(0.5)
+    hidden = not termios.tcgetattr(t.fd)[3] & termios.ECHO
+    for i, share in enumerate(shares):
+        t.read_until(PROMPT[i].encode())
+        t.type(share + b"\n")
+    t.read_until("未保存".encode())
+    status = t.wait()
+    os.close(t.fd)
+    return os.waitstatus_to_exitcode(status), hidden, t.shown.decode(errors="replace")
+
+
 def ended_at_prompt(how):
     """verify on a pseudo-terminal, ended at the first hidden prompt by `how`
     (bytes typed, or a signal sent). Returns (the signal that ended it, echo is
@@ -278,6 +296,11 @@ def offline_cases():
     case("Ctrl-Z at the second hidden prompt, then fg: the prompt again, no echo, the run goes on",
          stopped and prompts == 2 and COUNTS.replace("\n", "\r\n") in shown and not leaked,
          f"stopped {stopped}, second prompt shown {prompts} times, echoed mnemonics {leaked}")
+
+    rc, hidden, shown = stop_dropped(shares)
+    leaked = [i + 1 for i, s in enumerate(shares) if s.decode().split()[0] in shown]
+    case("Ctrl-Z at a hidden prompt with no shell to continue the tool: echo stays off",
+         rc == 0 and hidden and not leaked, f"rc {rc}, echo off {hidden}, echoed mnemonics {leaked}")
 
     for name, how in [("Ctrl-C", b"\x03"), ("Ctrl-\\", b"\x1c"), ("SIGTERM", signal.SIGTERM),
                       ("SIGHUP", signal.SIGHUP)]:
