@@ -9,6 +9,7 @@
 #include "bridge/core_bridge.h"
 #include "cli/options.h"
 #include "cli/run.h"
+#include "common/control_chars.h"
 
 namespace {
 
@@ -18,7 +19,9 @@ int Main(int argc, char** argv) {
   ::umask(077);
   const auto parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
-    std::fprintf(stderr, "kestrune-recovery-cli: %s\n\n%s", usage->what.c_str(), UsageText());
+    // The line may quote an argument: its control characters are shown.
+    std::fprintf(stderr, "kestrune-recovery-cli: %s\n\n%s",
+                 kestrune::VisibleControls(usage->what).c_str(), UsageText());
     return kExitUsage;
   }
   const Options& options = std::get<Options>(parsed);

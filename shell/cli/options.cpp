@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <utility>
+
 namespace kestrune::cli {
 
 const char* UsageText() {
@@ -25,6 +27,12 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
   Options options;
   std::vector<std::string> words;
   bool help = false, version = false, options_done = false;
+  // The first wrong option; reported only when neither --help nor --version
+  // is among the arguments.
+  std::optional<UsageError> wrong;
+  const auto refuse = [&wrong](std::string what) {
+    if (!wrong) wrong = UsageError{std::move(what)};
+  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -41,17 +49,20 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
       options.allow_online = true;
     } else if (arg == "--shares" || arg.starts_with("--shares=")) {
       std::string file;
-      if (arg == "--shares") {
-        if (i + 1 == args.size()) return UsageError{"--shares 需要一个文件"};
-        file = args[++i];
-      } else {
+      if (arg != "--shares") {
         file = arg.substr(sizeof("--shares=") - 1);
+      } else if (i + 1 < args.size()) {
+        file = args[++i];
       }
-      if (file.empty()) return UsageError{"--shares 需要一个文件"};
-      if (options.shares) return UsageError{"--shares 只能给一次"};
-      options.shares = file;
+      if (file.empty()) {
+        refuse("--shares 需要一个文件");
+      } else if (options.shares) {
+        refuse("--shares 只能给一次");
+      } else {
+        options.shares = file;
+      }
     } else {
-      return UsageError{"未知选项: " + arg};
+      refuse("未知选项: " + arg);
     }
   }
   if (help) return Options{};
@@ -59,6 +70,7 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
     options.action = Action::kVersion;
     return options;
   }
+  if (wrong) return *wrong;
   if (words.empty()) return UsageError{"缺少命令 verify 或 recover"};
   const std::string& command = words[0];
   if (command == "verify") {

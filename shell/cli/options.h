@@ -25,8 +25,8 @@ struct UsageError {
 };
 
 // Reads the arguments after the program name. Options may stand anywhere;
-// "--" ends them. --help and --version win over everything else. Returns the
-// options, or the usage error.
+// "--" ends them. --help and --version win over everything else, unknown or
+// incomplete options included. Returns the options, or the usage error.
 std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& args);
 
 // The usage text, ending in a line feed.

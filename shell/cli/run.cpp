@@ -1,9 +1,12 @@
 #include "cli/run.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "bridge/core_bridge.h"
@@ -13,6 +16,7 @@
 #include "cli/tty_prompt.h"
 #include "commands/file_io.h"
 #include "commands/recover_call.h"
+#include "common/control_chars.h"
 #include "summary/key_file_summary.h"
 
 namespace kestrune::cli {
@@ -23,9 +27,34 @@ constexpr const char* kOnline =
     "检测到网络连接，此工具必须在离线环境下使用。请断开网络连接后再继续操作。\n"
     "（本机有默认网络路由；确需继续时加 --allow-online）";
 
+// Prints a failure line: the text from outside in it (paths, file contents,
+// the core's messages) with its control characters shown, not acted on.
 int Failed(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "%s\n", VisibleControls(line).c_str());
   return kExitFailed;
+}
+
+// Why OUT cannot be saved, or "" when it can: a name that is taken (a
+// symlink, even a dangling one, counts) without --force, a folder in its
+// place, or a folder that is missing or not writable.
+std::string OutRefusal(const std::string& out, bool force) {
+  struct stat existing;
+  if (::lstat(out.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) return "保存位置是一个文件夹: " + out;
+    if (!force) return "文件已存在: " + out + "（加 --force 可覆盖）";
+  }
+  const std::size_t slash = out.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : out.substr(0, slash);
+  struct stat dir;
+  if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
+    return "保存文件的文件夹不存在: " + folder;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return "保存文件的文件夹不可写: " + folder + ": " + std::strerror(errno);
+  }
+  return "";
 }
 
 // The three mnemonics: from the shares file, or typed at hidden prompts.
@@ -53,9 +82,10 @@ int RunRecoveryAction(const Options& options) {
   if (!options.allow_online && MachineHasDefaultRoute()) return Failed(kOnline);
   const bool recover = options.action == Action::kRecover;
   // Checked first, so that no mnemonic is asked for in vain.
-  struct stat existing;
-  if (recover && !options.force && ::stat(options.out.c_str(), &existing) == 0) {
-    return Failed("文件已存在: " + options.out + "（加 --force 可覆盖）");
+  if (recover) {
+    if (const std::string refusal = OutRefusal(options.out, options.force); !refusal.empty()) {
+      return Failed(refusal);
+    }
   }
 
   auto wallet = shell::ReadWholeFileUtf8(options.wallet);
@@ -73,8 +103,9 @@ int RunRecoveryAction(const Options& options) {
   }
   shell::RecoverResult& result = std::get<shell::RecoverResult>(run);
   if (!result.ok) {
-    std::fprintf(stderr, "%s\n诊断: %s\n", result.msg.empty() ? "恢复失败" : result.msg.c_str(),
-                 result.log_msg.c_str());
+    std::fprintf(stderr, "%s\n诊断: %s\n",
+                 result.msg.empty() ? "恢复失败" : VisibleControls(result.msg).c_str(),
+                 VisibleControls(result.log_msg).c_str());
     return kExitFailed;
   }
 
@@ -91,7 +122,7 @@ int RunRecoveryAction(const Options& options) {
   }
   const std::string counts = SummaryText(std::get<shell::KeyFileSummary>(counted));
   if (recover) {
-    std::printf("恢复成功\n已保存到: %s\n%s", options.out.c_str(), counts.c_str());
+    std::printf("恢复成功\n已保存到: %s\n%s", VisibleControls(options.out).c_str(), counts.c_str());
   } else {
     std::printf("备份验证通过\n%s未保存任何私钥\n", counts.c_str());
   }

@@ -11,11 +11,15 @@ Ends with the line "N passed, N failed"; exit status 1 when a case failed.
 """
 import os
 import pty
+import resource
 import select
+import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 CLI, FIXTURES, PHASE = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -43,7 +47,8 @@ class Run:
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.dir, "LANG": "C.UTF-8"}
         p = subprocess.run([CLI] + args, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=120)
-        self.rc, self.out, self.err = p.returncode, p.stdout.decode(), p.stderr.decode()
+        self.rc, self.out, self.err = p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
+        self.raw = p.stdout + p.stderr
         self.files = sorted(set(os.listdir(self.dir)) - before)
 
     def path(self, name):
@@ -88,6 +93,127 @@ def typed_through_pty(shares):
     read_until(b"\0", limit=1)
     os.close(fd)
     return os.waitstatus_to_exitcode(status), shown.decode(errors="replace")
+
+
+def raw_controls(data):
+    """The control characters in data a terminal would act on: C0 but LF and TAB,
+    DEL, C1 as UTF-8, and lone bytes 0x80..0x9F."""
+    text = data.decode(errors="surrogateescape")
+    return sorted({hex(ord(ch)) for ch in text if (ord(ch) < 0x20 and ch not in "\n\t") or
+                   0x7F <= ord(ch) <= 0x9F or 0xDC80 <= ord(ch) <= 0xDC9F})
+
+
+class Pty:
+    """A child on a new pseudo-terminal; `shown` is everything the terminal showed."""
+
+    def __init__(self, argv, cwd, core_limit=None):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(cwd)
+            if core_limit is not None:
+                resource.setrlimit(resource.RLIMIT_CORE, (core_limit, core_limit))
+            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": cwd, "LANG": "C.UTF-8",
+                   "PS1": "$ ", "TERM": "dumb"}
+            try:
+                os.execve(shutil.which(argv[0]) or argv[0], argv, env)
+            finally:
+                os._exit(127)
+        self.shown = b""
+
+    def read_until(self, marker, count=1, limit=60):
+        end = time.time() + limit
+        while self.shown.count(marker) < count and time.time() < end:
+            ready, _, _ = select.select([self.fd], [], [], 0.5)
+            if ready:
+                try:
+                    chunk = os.read(self.fd, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                self.shown += chunk
+        return self.shown.count(marker) >= count
+
+    def type(self, data):
+        time.sleep(0.3)  # the prompt is written before echo goes off
+        os.write(self.fd, data)
+
+    def wait(self, limit=60):
+        """Reads until the terminal closes; a child still running after `limit`
+        seconds is killed. Returns its wait status."""
+        self.read_until(b"\0", limit=limit)
+        done, status = os.waitpid(self.pid, os.WNOHANG)
+        if not done:
+            os.kill(self.pid, signal.SIGKILL)
+            _, status = os.waitpid(self.pid, 0)
+        return status
+
+
+PROMPT = ["第%s个助记词（输入不显示）" % n for n in "一二三"]
+
+
+def stopped_and_continued(shares):
+    """verify under an interactive bash on a pseudo-terminal: the first mnemonic,
+    then Ctrl-Z at the second prompt, fg, and the other two typed. Returns
+    (the shell saw the job stop, times the second prompt was shown, the
+    terminal's text)."""
+    cwd = tempfile.mkdtemp(prefix="kestrune-cli-")
+    t = Pty(["/bin/bash", "--norc", "--noprofile", "-i"], cwd)
+    t.read_until(b"$ ")
+    t.type(("%s verify %s\n" % (shlex.quote(CLI), shlex.quote(WALLET))).encode())
+    t.read_until(PROMPT[0].encode())
+    t.type(shares[0] + b"\n")
+    t.read_until(PROMPT[1].encode())
+    t.type(b"\x1a")
+    stopped = t.read_until(b"Stopped", limit=20)
+    t.type(b"fg\n")
+    t.read_until(PROMPT[1].encode(), count=2)
+    t.type(shares[1] + b"\n")
+    t.read_until(PROMPT[2].encode())
+    t.type(shares[2] + b"\n")
+    t.read_until("未保存".encode())
+    t.type(b"exit\n")
+    t.wait()
+    os.close(t.fd)
+    shown = t.shown.decode(errors="replace")
+    return stopped, shown.count(PROMPT[1]), shown
+
+
+def stop_dropped(shares):
+    """verify on a pseudo-terminal with no shell: its process group is orphaned,
+    so the kernel drops the stop of Ctrl-Z. Returns (exit status, echo was off
+    after Ctrl-Z, the terminal's text)."""
+    t = Pty([CLI, "verify", WALLET], tempfile.mkdtemp(prefix="kestrune-cli-"))
+    t.read_until(PROMPT[0].encode())
+    t.type(b"\x1a")
+    time.sleep(0.5)
+    hidden = not termios.tcgetattr(t.fd)[3] & termios.ECHO
+    for i, share in enumerate(shares):
+        t.read_until(PROMPT[i].encode())
+        t.type(share + b"\n")
+    t.read_until("未保存".encode())
+    status = t.wait()
+    os.close(t.fd)
+    return os.waitstatus_to_exitcode(status), hidden, t.shown.decode(errors="replace")
+
+
+def ended_at_prompt(how):
+    """verify on a pseudo-terminal, ended at the first hidden prompt by `how`
+    (bytes typed, or a signal sent). Returns (the signal that ended it, echo is
+    on again, files left)."""
+    cwd = tempfile.mkdtemp(prefix="kestrune-cli-")
+    t = Pty([CLI, "verify", WALLET], cwd, core_limit=0)
+    t.read_until(PROMPT[0].encode())
+    time.sleep(0.3)
+    hidden = not termios.tcgetattr(t.fd)[3] & termios.ECHO
+    if isinstance(how, bytes):
+        t.type(how)
+    else:
+        os.kill(t.pid, how)
+    status = t.wait(limit=20)
+    echo = bool(termios.tcgetattr(t.fd)[3] & termios.ECHO)
+    os.close(t.fd)
+    return (os.WTERMSIG(status) if os.WIFSIGNALED(status) else None), hidden and echo, os.listdir(cwd)
 
 
 results = []
@@ -148,10 +274,15 @@ def offline_cases():
         ("no command: usage, status 2", [], 2, "err", "用法:"),
         ("an unknown option: usage, status 2", ["verify", WALLET, "--mnemonic", "x"], 2, "err", "未知选项: --mnemonic"),
         ("--help", ["--help"], 0, "out", "kestrune-recovery-cli recover WALLET.csv OUT.csv"),
+        ("--help with an unknown option: the help, status 0", ["--help", "--bogus"], 0, "out",
+         "kestrune-recovery-cli recover WALLET.csv OUT.csv"),
         ("--version", ["--version"], 0, "out", "(core v0.1.3.1)"),
     ]:
         r = Run(args)
         case(name, r.rc == rc and text in getattr(r, where), f"rc {r.rc}, out {r.out!r}, err {r.err!r}")
+
+    hostile_text_cases()
+    out_check_cases()
 
     shares = share_lines(SHARES)
     rc, shown = typed_through_pty(shares)
@@ -159,6 +290,121 @@ def offline_cases():
     case("mnemonics typed at no-echo prompts of a terminal",
          rc == 0 and shown.count("（输入不显示）") == 3 and COUNTS.replace("\n", "\r\n") in shown and not leaked,
          f"rc {rc}, echoed mnemonics {leaked}, shown {len(shown)} bytes")
+
+    stopped, prompts, shown = stopped_and_continued(shares)
+    leaked = [i + 1 for i, s in enumerate(shares) if s.decode().split()[0] in shown]
+    case("Ctrl-Z at the second hidden prompt, then fg: the prompt again, no echo, the run goes on",
+         stopped and prompts == 2 and COUNTS.replace("\n", "\r\n") in shown and not leaked,
+         f"stopped {stopped}, second prompt shown {prompts} times, echoed mnemonics {leaked}")
+
+    rc, hidden, shown = stop_dropped(shares)
+    leaked = [i + 1 for i, s in enumerate(shares) if s.decode().split()[0] in shown]
+    case("Ctrl-Z at a hidden prompt with no shell to continue the tool: echo stays off",
+         rc == 0 and hidden and not leaked, f"rc {rc}, echo off {hidden}, echoed mnemonics {leaked}")
+
+    for name, how in [("Ctrl-C", b"\x03"), ("Ctrl-\\", b"\x1c"), ("SIGTERM", signal.SIGTERM),
+                      ("SIGHUP", signal.SIGHUP)]:
+        expected = {b"\x03": signal.SIGINT, b"\x1c": signal.SIGQUIT}.get(how, how)
+        sig, restored, files = ended_at_prompt(how)
+        case(f"{name} at a hidden prompt: echo restored, ended by the signal",
+             sig == expected and restored and files == [], f"signal {sig}, echo restored {restored}, files {files}")
+
+
+# Control characters as a hostile wallet file holds them: a window title with
+# a bell, a screen clear, a cursor move, the single-byte CSI, a carriage
+# return and a DEL.
+HOSTILE = "\x1b]0;x\x07\x1b[2J\x1b[1;1H\u009b2K\r\x7f备份验证通过"
+HOSTILE_SHOWN = "\\x1b]0;x\\x07\\x1b[2J\\x1b[1;1H\\xc2\\x9b2K\\x0d\\x7f备份验证通过"
+
+
+def wallet_with(fields):
+    """The fixture's wallet file with fields (column: text) in its first record."""
+    import csv
+    import io
+    lines = open(WALLET, encoding="utf-8").read().split("\n")
+    record = next(csv.reader([lines[1]]))
+    for column, text in fields.items():
+        record[column] = text
+    out = io.StringIO()
+    csv.writer(out, lineterminator="").writerow(record)
+    return "\n".join([lines[0], out.getvalue()] + lines[2:]).encode()
+
+
+def hostile_text_cases():
+    """Control characters from the wallet file, its name and OUT's name reach the
+    terminal shown as escapes, never raw."""
+    row = next(__import__("csv").reader([open(WALLET, encoding="utf-8").read().split("\n")[1]]))
+    label, chain, address, path = 0, 3, 4, 5
+    bad_name = b"w\x1b[2J\r\x9b\xc2\x9b\x7f.csv"
+    for name, data, file_name, out_name, rc, message in [
+        ("in a chain tag", wallet_with({chain: HOSTILE}), "w.csv", "OUT.csv", 1,
+         "诊断: unsupported chainID:" + HOSTILE_SHOWN),
+        ("in an address", wallet_with({address: HOSTILE}), "w.csv", "OUT.csv", 1,
+         "诊断: recover address " + HOSTILE_SHOWN + " failed"),
+        ("in a derivation path", wallet_with({path: row[path] + HOSTILE}), "w.csv", "OUT.csv", 1,
+         "诊断: recover address " + row[address] + " failed: DerivationPath error"),
+        ("in a label, with a wrong address", wallet_with({label: HOSTILE, address: HOSTILE + "2"}), "w.csv",
+         "OUT.csv", 1, HOSTILE_SHOWN + "2 failed"),
+        # The core takes any label: the run succeeds, and the label is not shown.
+        ("in a label alone", wallet_with({label: HOSTILE}), "w.csv", "OUT.csv", 0, "记录数: 40"),
+        ("in the wallet file's name (not UTF-8)", b"Wallet\n\xff\n", bad_name, "OUT.csv", 1,
+         "读取文件失败: stream did not contain valid UTF-8"),
+        ("in OUT's name", open(WALLET, "rb").read(), "w.csv", bad_name, 0,
+         "已保存到: w\\x1b[2J\\x0d\\x9b\\xc2\\x9b\\x7f.csv"),
+    ]:
+        for action in ["verify", "recover"]:
+            args = [action, file_name] + ([out_name] if action == "recover" else []) + ["--shares", SHARES]
+            r = Run(args, setup=lambda d, n=file_name, b=data: open(os.path.join(os.fsencode(d), os.fsencode(n)),
+                                                                    "wb").write(b))
+            expected = rc if action == "recover" or "OUT" not in name else 0
+            shown = message if action == "recover" or "OUT" not in name else "记录数: 40"
+            controls = raw_controls(r.raw)
+            case(f"control characters {name}, {action}: status {expected}, shown as escapes",
+                 r.rc == expected and shown in r.out + r.err and not controls,
+                 f"rc {r.rc}, raw controls {controls}, out {r.out!r}, err {r.err!r}")
+
+    r = Run(["verify", "w.csv", "--shares", SHARES, "--bogus" + HOSTILE])
+    case("control characters in an unknown option: usage, shown as escapes",
+         r.rc == 2 and "未知选项: --bogus" + HOSTILE_SHOWN in r.err and not raw_controls(r.raw),
+         f"rc {r.rc}, err {r.err!r}")
+
+
+def out_check_cases():
+    """recover refuses an OUT it cannot save before the first prompt, on a terminal
+    where a prompt would show."""
+    def run_on_pty(setup, out, extra=(), via=()):
+        cwd = tempfile.mkdtemp(prefix="kestrune-cli-")
+        setup(cwd)
+        before = sorted(os.listdir(cwd))
+        t = Pty(list(via) + [CLI, "recover", WALLET, out] + list(extra), cwd)
+        status = t.wait(limit=20)
+        os.close(t.fd)
+        return os.waitstatus_to_exitcode(status), t.shown.decode(errors="replace"), before, sorted(
+            os.listdir(cwd))
+
+    def nothing(d):
+        pass
+
+    # A folder on which root cannot write either: a read-only bind mount, in a
+    # mount namespace of its own.
+    read_only = ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                 'mount --bind ro ro && mount -o remount,bind,ro ro && exec "$@"', "_"]
+    for name, setup, out, extra, via, message in [
+        ("a dangling symlink at OUT", lambda d: os.symlink("missing", os.path.join(d, "OUT.csv")), "OUT.csv",
+         [], [], "文件已存在: OUT.csv"),
+        ("a symlink to a file at OUT", lambda d: (write("t.csv", b"keep")(d), os.symlink(
+            "t.csv", os.path.join(d, "OUT.csv"))), "OUT.csv", [], [], "文件已存在: OUT.csv"),
+        ("a folder at OUT, with --force", lambda d: os.mkdir(os.path.join(d, "OUT.csv")), "OUT.csv", ["--force"],
+         [], "保存位置是一个文件夹: OUT.csv"),
+        ("a missing folder", nothing, "none/OUT.csv", [], [], "保存文件的文件夹不存在: none"),
+        ("a missing folder, with --force", nothing, "none/OUT.csv", ["--force"], [], "保存文件的文件夹不存在: none"),
+        ("a read-only folder", lambda d: os.mkdir(os.path.join(d, "ro")), "ro/OUT.csv", ["--force"], read_only,
+         "保存文件的文件夹不可写: ro: Read-only file system"),
+    ]:
+        rc, shown, before, after = run_on_pty(setup, out, extra, via)
+        case(f"{name}: refused before the first prompt",
+             rc == 1 and message in shown and "助记词" not in shown and before == after,
+             f"rc {rc}, shown {shown!r}, files {before} -> {after}")
 
 
 def online_cases():

@@ -49,8 +49,31 @@ TEST(CliOptions, ReadsBothActionsWithOptionsAnywhere) {
     EXPECT_EQ(o.force, c.force);
     EXPECT_EQ(o.allow_online, c.allow_online);
   }
-  EXPECT_EQ(std::get<Options>(ParseOptions({"verify", "--help"})).action, Action::kHelp);
-  EXPECT_EQ(std::get<Options>(ParseOptions({"--version", "x"})).action, Action::kVersion);
+}
+
+TEST(CliOptions, HelpAndVersionWinOverEverythingElse) {
+  const struct {
+    std::vector<std::string> args;
+    Action action;
+  } cases[] = {
+      {{"verify", "--help"}, Action::kHelp},
+      {{"--help", "--bogus"}, Action::kHelp},
+      {{"--bogus", "-h"}, Action::kHelp},
+      {{"restore", "--help", "--shares"}, Action::kHelp},
+      {{"--shares=", "--shares", "a", "--help", "--version"}, Action::kHelp},
+      {{"--version", "x"}, Action::kVersion},
+      {{"--bogus", "--version"}, Action::kVersion},
+      {{"--version", "--shares"}, Action::kVersion},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = ParseOptions(c.args);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(std::get<Options>(parsed).action, c.action) << ::testing::PrintToString(c.args);
+  }
+  // Without them, the first wrong option is the one reported.
+  const auto wrong = ParseOptions({"verify", "a", "--bogus", "--shares"});
+  ASSERT_TRUE(std::holds_alternative<UsageError>(wrong));
+  EXPECT_EQ(std::get<UsageError>(wrong).what, "未知选项: --bogus");
 }
 
 TEST(CliOptions, RefusesWhatCannotRun) {
