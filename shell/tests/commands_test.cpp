@@ -137,6 +137,24 @@ TEST_F(CommandsTest, SelectKeyFileFailures) {
   }
 }
 
+TEST_F(CommandsTest, SelectKeyFileShowsTheDialogThenReadsOffTheMainThread) {
+  const std::string path = Write("later.csv", "old");
+  dialogs_.open_answer = path;
+  CommandStep step = PrepareCommandMessage(R"({"cmd":"select_key_file","args":{}})", env_);
+  EXPECT_EQ(dialogs_.open_shown, 1);
+  auto* work = std::get_if<OffThreadWork>(&step);
+  ASSERT_NE(work, nullptr) << "the file is read by off-thread work";
+  Write("later.csv", "new");  // read when the work runs, not before
+  const Answer a = (*work)();
+  ASSERT_TRUE(a.ok) << a.text;
+  EXPECT_EQ(json::parse(std::string(a.text))["content"], "new");
+
+  dialogs_.open_answer.reset();
+  step = PrepareCommandMessage(R"({"cmd":"select_key_file","args":{}})", env_);
+  ASSERT_TRUE(std::holds_alternative<Answer>(step)) << "a dismissed dialog answers at once";
+  EXPECT_EQ(std::string(std::get<Answer>(step).text), "CANCELLED");
+}
+
 // Where memory runs out while a file under the limit is read, the answer is
 // an error and the process goes on. Run in a child with a small address space.
 TEST_F(CommandsTest, SelectKeyFileAnswersALackOfMemory) {
