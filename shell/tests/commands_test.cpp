@@ -63,7 +63,7 @@ class CommandsTest : public testing::CommandFixture<ScriptedDialogs> {
   }
   // A file of `size` bytes that takes no room on disk.
   std::string Sparse(const std::string& name, std::uintmax_t size) {
-    const std::string path = Write(name, "");
+    std::string path = Write(name, "");
     fs::resize_file(path, size);
     return path;
   }
