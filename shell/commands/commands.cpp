@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <new>
 #include <string>
 #include <variant>
 
@@ -39,17 +40,31 @@ Answer Version(const CommandEnv& env) {
   return Succeed(std::move(out));
 }
 
-Answer SelectKeyFile(const CommandEnv& env) {
-  const auto path = env.dialogs.ChooseFileToOpen();
+// Reads the chosen wallet data file and answers {"path","content"}, or the
+// error "读取文件失败: " + cause, a lack of memory included.
+Answer ReadKeyFile(const std::string& path) {
+  try {
+    auto read = ReadWholeFileUtf8(path);
+    if (const auto* cause = std::get_if<std::string>(&read)) {
+      return Fail("读取文件失败: " + *cause);
+    }
+    SecureString out;
+    JsonObjectWriter object(out);
+    object.String("path", Utf8Lossy(path)).String("content", std::get<SecureString>(read));
+    object.Close();
+    return Succeed(std::move(out));
+  } catch (const std::bad_alloc&) {
+    return Fail("读取文件失败: not enough memory to read the file");
+  }
+}
+
+// The dialog on the main thread; the file is read by the returned work, so
+// that a slow medium or a large file never holds up the window.
+CommandStep SelectKeyFile(const CommandEnv& env) {
+  auto path = env.dialogs.ChooseFileToOpen();
   if (!path) return Fail("CANCELLED");
   if (path->empty()) return Fail("读取文件失败: the chosen file has no local path");
-  auto read = ReadWholeFileUtf8(*path);
-  if (const auto* cause = std::get_if<std::string>(&read)) return Fail("读取文件失败: " + *cause);
-  SecureString out;
-  JsonObjectWriter object(out);
-  object.String("path", Utf8Lossy(*path)).String("content", std::get<SecureString>(read));
-  object.Close();
-  return Succeed(std::move(out));
+  return OffThreadWork([chosen = std::move(*path)] { return ReadKeyFile(chosen); });
 }
 
 // Turns the bridge's outcome of one recovery into the page's answer.

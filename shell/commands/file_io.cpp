@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "common/utf8.h"
 
@@ -47,6 +48,11 @@ std::string OsErrorCause(int error_number) {
   return std::string(msg) + " (os error " + std::to_string(error_number) + ")";
 }
 
+std::string TooLargeCause() {
+  return "the file is larger than the limit of " + std::to_string(kMaxReadBytes) +
+         " bytes (1.5 GiB)";
+}
+
 std::variant<SecureString, std::string> ReadWholeFileUtf8(const std::string& path) {
   // Non-blocking, so that opening a FIFO with no writer returns at once.
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -55,18 +61,30 @@ std::variant<SecureString, std::string> ReadWholeFileUtf8(const std::string& pat
   if (::fstat(fd.get(), &st) != 0) return OsErrorCause(errno);
   if (S_ISDIR(st.st_mode)) return OsErrorCause(EISDIR);
   if (!S_ISREG(st.st_mode)) return std::string("not a regular file");
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxReadBytes) return TooLargeCause();
   SecureString content;
   std::array<char, std::size_t{64} * 1024> chunk;
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      sodium_memzero(chunk.data(), chunk.size());
-      return OsErrorCause(err);
+  try {
+    // One allocation of the stated size, so that a lack of memory shows at once.
+    content.reserve(static_cast<std::size_t>(st.st_size));
+    for (;;) {
+      const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        sodium_memzero(chunk.data(), chunk.size());
+        return OsErrorCause(err);
+      }
+      if (n == 0) break;
+      if (content.size() + static_cast<std::size_t>(n) > kMaxReadBytes) {
+        sodium_memzero(chunk.data(), chunk.size());
+        return TooLargeCause();  // it grew while being read
+      }
+      content.append(chunk.data(), static_cast<std::size_t>(n));
     }
-    if (n == 0) break;
-    content.append(chunk.data(), static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    sodium_memzero(chunk.data(), chunk.size());
+    return std::string("not enough memory to read the file");
   }
   sodium_memzero(chunk.data(), chunk.size());
   if (!IsValidUtf8(content)) return std::string("stream did not contain valid UTF-8");

@@ -15,7 +15,22 @@ std::variant<RecoverResult, SecureString> RecoverChecked(const CoreBridge& core,
     return SecureString("所有分片都不能为空");
   }
   if (IsBlank(key_file)) return SecureString("私钥文件内容不能为空");
-  return core.Recover(shard1, shard2, shard3, key_file);
+  auto outcome = core.Recover(shard1, shard2, shard3, key_file);
+  if (auto* result = std::get_if<RecoverResult>(&outcome); result != nullptr && result->ok) {
+    // The reading rules skip records they cannot use without a word; a file of
+    // nothing but such records must not pass for a good backup.
+    const auto counted = SummarizeKeyFile(result->data);
+    if (const auto* summary = std::get_if<KeyFileSummary>(&counted);
+        summary != nullptr && summary->records == 0) {
+      sodium_memzero(result->data.data(), result->data.size());
+      result->data.clear();
+      result->ok = false;
+      result->msg.assign(kNoRecoverableRecords);
+      if (result->log_msg.empty())
+        result->log_msg.assign("no record of the wallet data file was read");
+    }
+  }
+  return outcome;
 }
 
 std::variant<KeyFileSummary, std::string> CountRecoveredKeys(RecoverResult& result) {

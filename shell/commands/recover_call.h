@@ -12,10 +12,18 @@
 
 namespace kestrune::shell {
 
+// The failure message of a recovery that the core reports as a success but
+// that holds no key record: the wallet data file had no record the core reads.
+inline constexpr std::string_view kNoRecoverableRecords = "钱包数据文件中没有可恢复的记录";
+
 // Refuses blank texts (White_Space only or empty; the shares are tested
 // before the wallet data file), then hands the four texts, untrimmed, to the
 // core through `core`. Returns the core's RecoverResult, whatever its ok, or
 // the error text: "所有分片都不能为空", "私钥文件内容不能为空" or a bridge error.
+// A successful result whose data is a recovered-key file with no key record
+// is turned into a failure: ok false, data wiped and emptied, msg
+// kNoRecoverableRecords, the core's log_msg kept, or where it is empty
+// "no record of the wallet data file was read".
 std::variant<RecoverResult, SecureString> RecoverChecked(const CoreBridge& core,
                                                          std::string_view shard1,
                                                          std::string_view shard2,

@@ -21,11 +21,13 @@
 #include <vector>
 
 #include "bridge/core_bridge.h"
+#include "bridge/envelope.h"
 #include "commands/commands.h"
 #include "commands/file_io.h"
 #include "common/json_object.h"
 #include "common/testing/fixture_secrets.h"
 #include "common/testing/hygiene_cases.h"
+#include "summary/key_file_summary.h"
 
 namespace {
 
@@ -79,6 +81,17 @@ std::optional<SecureString> ExportMessage(const SecureString& answer) {
   return m;
 }
 
+// True when the expected envelope `expected` is a success whose recovered-key
+// file holds at least one key record.
+bool HoldsKeyRecord(std::string_view expected) {
+  auto parsed = ParseEnvelope(expected);
+  auto* result = std::get_if<RecoverResult>(&parsed);
+  if (result == nullptr || !result->ok) return false;
+  const auto counted = SummarizeKeyFile(result->data);
+  const auto* summary = std::get_if<KeyFileSummary>(&counted);
+  return summary == nullptr || summary->records > 0;
+}
+
 int Run(const std::vector<std::string>& dirs) {
   std::vector<Case> cases;
   std::vector<std::string> expected_files;
@@ -105,10 +118,11 @@ int Run(const std::vector<std::string>& dirs) {
   int wrong = 0, exported = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    // A good case verifies with its counts; a failing one answers ok false.
+    // A good case verifies with its counts; a failing one, or one whose
+    // recovered-key file holds no record, answers ok false.
     const Answer verified = HandleCommandMessage(RecoveryMessage(c, "verify_backup"), env);
     const bool counted = verified.ok && verified.text.find(R"("summary":{)") != SecureString::npos;
-    if (counted != (c.expected.find(R"("ok":true)") != std::string::npos)) {
+    if (counted != HoldsKeyRecord(c.expected)) {
       ++wrong;
       std::printf("case %s: the verification is not the expected one\n", c.name.c_str());
     }

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
+#include "commands/file_io.h"
 #include "common/json_object.h"
 #include "common/secure.h"
 #include "common/utf8.h"
@@ -131,13 +133,19 @@ void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint, gint,
 }
 
 // Opens the file for reading on a worker thread: never waits on a FIFO or a
-// device, and refuses anything but a regular file.
+// device, and refuses anything but a regular file, and a file larger than the
+// open dialog's limit (kMaxReadBytes).
 void OpenInWorker(GTask* task, gpointer, gpointer data, GCancellable*) {
   const auto* path = static_cast<const std::string*>(data);
   const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   struct stat st {};
   int err = fd < 0 ? errno : (::fstat(fd, &st) != 0 ? errno : 0);
   if (err == 0 && !S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (err == 0 && static_cast<std::uint64_t>(st.st_size) > kMaxReadBytes) {
+    ::close(fd);
+    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", TooLargeCause().c_str());
+    return;
+  }
   if (err != 0) {
     if (fd >= 0) ::close(fd);
     g_task_return_new_error(task, G_IO_ERROR, g_io_error_from_errno(err), "%s", g_strerror(err));

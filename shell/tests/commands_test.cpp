@@ -3,15 +3,21 @@
 #include "commands/commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <variant>
 
 #include "command_fixture.h"
+#include "commands/file_io.h"
 #include "fake_core.h"
 
 namespace kestrune::shell {
@@ -54,6 +60,12 @@ class CommandsTest : public testing::CommandFixture<ScriptedDialogs> {
     const fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p.string();
+  }
+  // A file of `size` bytes that takes no room on disk.
+  std::string Sparse(const std::string& name, std::uintmax_t size) {
+    std::string path = Write(name, "");
+    fs::resize_file(path, size);
+    return path;
   }
   static std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -113,12 +125,55 @@ TEST_F(CommandsTest, SelectKeyFileFailures) {
       {"no local path", "", "读取文件失败: the chosen file has no local path"},
       {"legacy Chinese encoding", Write("gbk.csv", "\xD6\xD0\xCE\xC4"),
        "读取文件失败: stream did not contain valid UTF-8"},
+      {"a 2 GB sparse file", Sparse("huge.csv", 2'000'000'000),
+       "读取文件失败: the file is larger than the limit of 1610612736 bytes (1.5 GiB)"},
+      {"one byte over the limit", Sparse("over.csv", kMaxReadBytes + 1),
+       "读取文件失败: the file is larger than the limit of 1610612736 bytes (1.5 GiB)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     dialogs_.open_answer = c.chosen;
     EXPECT_EQ(ErrorOf("select_key_file"), c.error);
   }
+}
+
+TEST_F(CommandsTest, SelectKeyFileShowsTheDialogThenReadsOffTheMainThread) {
+  const std::string path = Write("later.csv", "old");
+  dialogs_.open_answer = path;
+  CommandStep step = PrepareCommandMessage(R"({"cmd":"select_key_file","args":{}})", env_);
+  EXPECT_EQ(dialogs_.open_shown, 1);
+  auto* work = std::get_if<OffThreadWork>(&step);
+  ASSERT_NE(work, nullptr) << "the file is read by off-thread work";
+  Write("later.csv", "new");  // read when the work runs, not before
+  const Answer a = (*work)();
+  ASSERT_TRUE(a.ok) << a.text;
+  EXPECT_EQ(json::parse(std::string(a.text))["content"], "new");
+
+  dialogs_.open_answer.reset();
+  step = PrepareCommandMessage(R"({"cmd":"select_key_file","args":{}})", env_);
+  ASSERT_TRUE(std::holds_alternative<Answer>(step)) << "a dismissed dialog answers at once";
+  EXPECT_EQ(std::string(std::get<Answer>(step).text), "CANCELLED");
+}
+
+// Where memory runs out while a file under the limit is read, the answer is
+// an error and the process goes on. Run in a child with a small address space.
+TEST_F(CommandsTest, SelectKeyFileAnswersALackOfMemory) {
+  dialogs_.open_answer = Sparse("big.csv", kMaxReadBytes);
+  EXPECT_EXIT(
+      {
+        // What the child maps now, in pages, plus 256 MiB: far less than the file.
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{256} << 20);
+        ::setrlimit(RLIMIT_AS, &limit);
+        const Answer a = Call("select_key_file");
+        const bool told =
+            !a.ok && std::string(a.text) == "读取文件失败: not enough memory to read the file";
+        std::_Exit(told ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CommandsTest, SelectKeyFilePathWithIllFormedNameGetsReplacementCharacter) {

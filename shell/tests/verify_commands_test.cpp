@@ -79,6 +79,46 @@ TEST_F(VerifyCommandsTest, VerifyFollowsTheRecoverRules) {
   EXPECT_TRUE(std::string(odd.text).starts_with("统计恢复结果失败: ")) << odd.text;
 }
 
+// A recovered-key file with no key row is a failed run of either command,
+// whatever the core's ok; one row or more, and text that is no recovered-key
+// file at all, pass as before.
+TEST_F(VerifyCommandsTest, NoRecoveredRecordIsAFailure) {
+  const std::string tip = std::string(kSkCsvTip) + "\n";
+  const std::string empty = "Wallet,Chain,Address,Sk\n" + tip;
+  const std::string one = "Wallet,Chain,Address,Sk\nw,tron,T1,k1\n" + tip;
+  const std::string failed =
+      R"("msg":"钱包数据文件中没有可恢复的记录","log_msg":"skipped 3 records")";
+  struct Case {
+    const char* command;
+    std::string data;
+    std::string answer;
+    const char* log = "skipped 3 records";  // the core's log_msg
+  };
+  const Case cases[] = {
+      {"verify_backup", empty, R"({"ok":false,)" + failed + R"(,"summary":null})"},
+      {"recover_private_key", empty, R"({"ok":false,"data":"",)" + failed + "}"},
+      {"verify_backup", one,
+       R"({"ok":true,"msg":"","log_msg":"skipped 3 records","summary":{"records":1,)"
+       R"("wallets":1,"evm":0,"tron":1,"bitcoin":0,"bitcoinTestnet":0,"solana":0}})"},
+      {"recover_private_key", one,
+       R"({"ok":true,"data":)" + json(one).dump() + R"(,"msg":"","log_msg":"skipped 3 records"})"},
+      {"recover_private_key", "x",
+       R"({"ok":true,"data":"x","msg":"","log_msg":"skipped 3 records"})"},
+      {"verify_backup", empty,
+       R"({"ok":false,"msg":"钱包数据文件中没有可恢复的记录",)"
+       R"("log_msg":"no record of the wallet data file was read","summary":null})",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " of " + json(c.data).dump());
+    FakeCore::recover_answer =
+        json{{"data", c.data}, {"log_msg", c.log}, {"msg", ""}, {"ok", true}}.dump();
+    const Answer a = Call(c.command, kArgs);
+    ASSERT_TRUE(a.ok) << a.text;
+    EXPECT_EQ(std::string(a.text), c.answer);
+  }
+}
+
 TEST_F(VerifyCommandsTest, SaveAnswersNullUnlessAskedForDetails) {
   const auto path = dir_ / "恢复 结果.csv";
   dialogs_.path = path.string();

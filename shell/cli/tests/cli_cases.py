@@ -9,6 +9,8 @@ Usage: cli_cases.py CLI FIXTURES offline|online
   online:  the refusal while a default route exists, and --allow-online.
 Ends with the line "N passed, N failed"; exit status 1 when a case failed.
 """
+import csv
+import io
 import os
 import pty
 import resource
@@ -30,6 +32,15 @@ EXPECTED = open(os.path.join(PUBLIC1, "expected-recovered.csv"), "rb").read()
 COUNTS = "记录数: 40\n钱包数: 35\nEVM: 14\nTron: 8\nBitcoin: 7\nBitcoin 测试网: 3\nSolana: 8\n"
 ONLINE = "检测到网络连接，此工具必须在离线环境下使用。请断开网络连接后再继续操作。"
 GENERIC = "恢复失败，请检测助记词或恢复文件是否正确"
+NO_RECORDS = "钱包数据文件中没有可恢复的记录"
+
+
+def without_last_column(path):
+    """The wallet data file with its last column dropped: a header and records of five fields."""
+    rows = list(csv.reader(io.StringIO(open(path, encoding="utf-8", newline="").read())))
+    out = io.StringIO()
+    csv.writer(out, lineterminator="\n").writerows(row[:-1] for row in rows)
+    return out.getvalue().encode()
 
 
 def share_lines(path):
@@ -269,6 +280,16 @@ def offline_cases():
     ]:
         r = Run(["verify", "w.csv", "--shares", SHARES], setup=write("w.csv", data))
         case(name + ": the shell's text", r.rc == 1 and message in r.err, f"rc {r.rc}, err {r.err!r}")
+
+    five = write("w.csv", without_last_column(WALLET))
+    for name, args in [
+        ("verify", ["verify", "w.csv", "--shares", SHARES]),
+        ("recover", ["recover", "w.csv", "OUT.csv", "--shares", SHARES]),
+    ]:
+        r = Run(args, setup=five)
+        case(name + ", a wallet data file that lost a column: no record is no success",
+             r.rc == 1 and r.err.startswith(NO_RECORDS + "\n") and r.out == "" and r.files == [],
+             f"rc {r.rc}, out {r.out!r}, err {r.err!r}, files {r.files}")
 
     for name, args, rc, where, text in [
         ("no command: usage, status 2", [], 2, "err", "用法:"),

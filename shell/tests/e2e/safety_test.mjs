@@ -133,20 +133,33 @@ describe('strange inputs', () => {
     assert.ok(growth < 50, `grew by ${growth} MB`);
   });
 
-  test('a FIFO named wallet.csv chosen in the open dialog gets a clear error at once', async () => {
-    const fifo = join(WORK, 'wallet.csv');
-    execFileSync('mkfifo', [fifo]);
-    await (await driver.findElement(By.css('.btn-change'))).click();
-    await app.chooseInDialog(OPEN_TITLE, fifo);
-    const start = Date.now();
-    const message = await app.waitFor('the error line', async () => {
-      const line = await app.errorLine(driver);
-      return line.startsWith('读取文件失败') ? line : '';
-    }, 3000);
-    const ms = Date.now() - start;
-    console.log(`FIFO chosen: "${message}" ${ms} ms after the dialog closed`);
-    assert.equal(message, '读取文件失败: 读取文件失败: not a regular file'); // the page adds its own prefix
-    assert.ok(ms < 1000);
+  test('a FIFO or a 2 GB file chosen in the open dialog gets a clear error at once', async () => {
+    const cases = [
+      {
+        name: 'FIFO', path: join(WORK, 'wallet.csv'), make: (path) => execFileSync('mkfifo', [path]),
+        cause: 'not a regular file',
+      },
+      {
+        name: '2 GB sparse file', path: join(WORK, 'huge.csv'),
+        make: (path) => { writeFileSync(path, ''); truncateSync(path, 2 * 1024 ** 3); },
+        cause: 'the file is larger than the limit of 1610612736 bytes (1.5 GiB)',
+      },
+    ];
+    for (const c of cases) {
+      c.make(c.path);
+      const before = await app.errorLine(driver); // the previous case's error, if any
+      await (await driver.findElement(By.css('.btn-change'))).click();
+      await app.chooseInDialog(OPEN_TITLE, c.path);
+      const start = Date.now();
+      const message = await app.waitFor('the error line', async () => {
+        const line = await app.errorLine(driver);
+        return line.startsWith('读取文件失败') && line !== before ? line : '';
+      }, 3000);
+      const ms = Date.now() - start;
+      console.log(`${c.name} chosen: "${message}" ${ms} ms after the dialog closed`);
+      assert.equal(message, `读取文件失败: 读取文件失败: ${c.cause}`); // the page adds its own prefix
+      assert.ok(ms < 1000);
+    }
   });
 
   test('saving over a file on a full file system keeps the old file whole', async () => {
