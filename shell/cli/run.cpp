@@ -78,12 +78,13 @@ int RunRecoveryAction(const Options& options) {
     return kExitFailed;
   }
 
+  shell::SaveResult saved;
   if (recover) {
     // Mode 0600, never half-written; without --force a file that appeared
     // since the check above is still not replaced.
-    const std::string cause = options.force ? shell::WriteWholeFile(options.out, result.data)
-                                            : shell::WriteNewFile(options.out, result.data);
-    if (!cause.empty()) return Failed("保存文件失败: " + cause);
+    saved = options.force ? shell::WriteWholeFile(options.out, result.data)
+                          : shell::WriteNewFile(options.out, result.data);
+    if (!saved.cause.empty()) return Failed("保存文件失败: " + saved.cause);
   }
   const auto counted = shell::CountRecoveredKeys(result);
   if (const auto* cause = std::get_if<std::string>(&counted)) {

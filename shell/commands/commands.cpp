@@ -134,9 +134,8 @@ Answer ExportPrivateKey(const CommandMessage& args, const CommandEnv& env) {
   const auto path = env.dialogs.ChooseFileToSave();
   if (!path) return Fail("CANCELLED");
   if (path->empty()) return Fail("保存文件失败: the chosen location has no local path");
-  if (const std::string cause = WriteWholeFile(*path, content); !cause.empty()) {
-    return Fail("保存文件失败: " + cause);
-  }
+  const SaveResult saved = WriteWholeFile(*path, content);
+  if (!saved.cause.empty()) return Fail("保存文件失败: " + saved.cause);
   // Optional: `summary` true asks for the saved file's details instead of null.
   if (const CommandArg* details = FindArg(args, "summary");
       details != nullptr && details->is_true) {
