@@ -93,6 +93,10 @@ int RunRecoveryAction(const Options& options) {
   const std::string counts = SummaryText(std::get<shell::KeyFileSummary>(counted));
   if (recover) {
     std::printf("恢复成功\n已保存到: %s\n%s", options.out.c_str(), counts.c_str());
+    std::fflush(stdout);
+    for (const std::string& warning : shell::SaveWarnings(saved)) {
+      std::fprintf(stderr, "%s\n", warning.c_str());
+    }
   } else {
     std::printf("备份验证通过\n%s未保存任何私钥\n", counts.c_str());
   }

@@ -13,6 +13,7 @@ import os
 import pty
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -26,6 +27,9 @@ EXPECTED = open(os.path.join(PUBLIC1, "expected-recovered.csv"), "rb").read()
 COUNTS = "记录数: 40\n钱包数: 35\nEVM: 14\nTron: 8\nBitcoin: 7\nBitcoin 测试网: 3\nSolana: 8\n"
 ONLINE = "检测到网络连接，此工具必须在离线环境下使用。请断开网络连接后再继续操作。"
 GENERIC = "恢复失败，请检测助记词或恢复文件是否正确"
+UNPROTECTED = "此存储介质无法保护文件权限，其他用户可能读取该文件；请移至受保护的存储位置，或用后删除。"
+NOBODY = 65534
+AS_NOBODY = ("setpriv", "--reuid", str(NOBODY), "--regid", str(NOBODY), "--clear-groups")
 
 
 def share_lines(path):
@@ -35,13 +39,14 @@ def share_lines(path):
 class Run:
     """One run in a fresh folder (also its HOME); `files` lists what is left there."""
 
-    def __init__(self, args, setup=None):
+    def __init__(self, args, setup=None, env=None, prefix=()):
         self.dir = tempfile.mkdtemp(prefix="kestrune-cli-")
         if setup:
             setup(self.dir)
         before = set(os.listdir(self.dir))
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.dir, "LANG": "C.UTF-8"}
-        p = subprocess.run([CLI] + args, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.dir, "LANG": "C.UTF-8",
+               **(env or {})}
+        p = subprocess.run(list(prefix) + [CLI] + args, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=120)
         self.rc, self.out, self.err = p.returncode, p.stdout.decode(), p.stderr.decode()
         self.files = sorted(set(os.listdir(self.dir)) - before)
@@ -161,6 +166,89 @@ def offline_cases():
          f"rc {rc}, echoed mnemonics {leaked}, shown {len(shown)} bytes")
 
 
+def can_drop_to_nobody():
+    """Whether the cases can run the tool as an ordinary user (root ignores folder modes)."""
+    if os.geteuid() != 0:
+        return True
+    try:
+        return subprocess.run(AS_NOBODY + ("true",), capture_output=True).returncode == 0
+    except OSError:
+        return False
+
+
+def locked_folder(d):
+    """A folder "locked" that nobody may write but not read (mode 0300)."""
+    os.chmod(d, 0o755)
+    os.mkdir(os.path.join(d, "locked"), 0o700)
+    if os.geteuid() == 0:
+        os.chown(os.path.join(d, "locked"), NOBODY, NOBODY)
+    os.chmod(os.path.join(d, "locked"), 0o300)
+
+
+def killed_in_slow_flush():
+    """recover --force over an existing OUT, every fsync held for 3 s by strace, and
+    SIGTERM while the first is held. Returns (exit status, OUT's bytes, the folder's files)."""
+    d = tempfile.mkdtemp(prefix="kestrune-cli-")
+    write("OUT.csv", b"old")(d)
+    log = os.path.join(tempfile.mkdtemp(prefix="kestrune-strace-"), "log")
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": d, "LANG": "C.UTF-8"}
+    tracer = subprocess.Popen(["strace", "-f", "-o", log, "-e", "trace=fsync", "-e",
+                               "inject=fsync:delay_enter=3000000", CLI, "recover", "--force", "--shares",
+                               SHARES, WALLET, "OUT.csv"], cwd=d, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    end = time.time() + 60
+    while tracer.poll() is None and time.time() < end:
+        if os.path.exists(log) and b"fsync(" in open(log, "rb").read():
+            children = open(f"/proc/{tracer.pid}/task/{tracer.pid}/children").read().split()
+            for child in children:
+                os.kill(int(child), signal.SIGTERM)
+            break
+        time.sleep(0.05)
+    rc = tracer.wait(timeout=60)
+    return rc, open(os.path.join(d, "OUT.csv"), "rb").read(), sorted(os.listdir(d))
+
+
+def saving_cases():
+    """How the key file is saved: one row per case, each checked for the files it leaves."""
+    ascii_255 = "k" * 251 + ".csv"
+    chinese = "钥" * 83 + ".csv"  # 253 bytes
+    rows = [
+        ("a 255-byte ASCII name: saved", ["recover", WALLET, ascii_255, "--shares", SHARES], {}, (),
+         lambda r: r.rc == 0 and r.files == [ascii_255] and open(r.path(ascii_255), "rb").read() == EXPECTED),
+        ("an 83-character Chinese name of 253 bytes: saved", ["recover", WALLET, chinese, "--shares", SHARES],
+         {}, (), lambda r: r.rc == 0 and r.files == [chinese] and open(r.path(chinese), "rb").read() == EXPECTED),
+        ("a private file: no warning line", ["recover", WALLET, "OUT.csv", "--shares", SHARES], {}, (),
+         lambda r: r.rc == 0 and r.err == ""),
+        ("a medium that does not keep mode 0600 (stand-in): one warning line, saved",
+         ["recover", WALLET, "OUT.csv", "--shares", SHARES], {"KESTRUNE_TEST_SAVED_MODE": "0644"}, (),
+         lambda r: r.rc == 0 and r.err == UNPROTECTED + "\n" and r.out.startswith("恢复成功\n") and
+         open(r.path("OUT.csv"), "rb").read() == EXPECTED),
+    ]
+    if can_drop_to_nobody():
+        prefix = AS_NOBODY if os.geteuid() == 0 else ()
+        # A clear error with nothing written, or success: never "failed" with the file there.
+        rows.append(("a folder of mode 0300: refused with nothing written, or saved",
+                     ["recover", WALLET, "locked/OUT.csv", "--shares", SHARES], {}, prefix,
+                     lambda r: (r.rc == 1 and "保存文件失败" in r.err and not os.listdir(r.path("locked"))) or
+                     (r.rc == 0 and os.listdir(r.path("locked")) == ["OUT.csv"])))
+    else:
+        print("skip a folder of mode 0300: cannot run the tool as an ordinary user here")
+    for name, args, env, prefix, ok in rows:
+        setup = locked_folder if prefix or "locked/OUT.csv" in args else None
+        r = Run(args, setup=setup, env=env, prefix=prefix)
+        if setup:
+            os.chmod(r.path("locked"), 0o700)
+        case(name, ok(r), f"rc {r.rc}, out {r.out!r}, err {r.err!r}, files {r.files}")
+
+    if shutil.which("strace"):
+        rc, old, files = killed_in_slow_flush()
+        case("SIGTERM while the new file is flushed: the old file intact, no other file",
+             rc in (-signal.SIGTERM, 128 + signal.SIGTERM) and old == b"old" and files == ["OUT.csv"],
+             f"rc {rc}, OUT kept {old == b'old'}, files {files}")
+    else:
+        print("skip SIGTERM while the new file is flushed: strace is not installed")
+
+
 def online_cases():
     r = Run(["verify", WALLET, "--shares", SHARES])
     case("a default route without --allow-online: refused", r.rc == 1 and ONLINE in r.err and r.out == "",
@@ -169,6 +257,10 @@ def online_cases():
     case("a default route with --allow-online: runs", r.rc == 0 and COUNTS in r.out, f"rc {r.rc}, err {r.err!r}")
 
 
-offline_cases() if PHASE == "offline" else online_cases()
+if PHASE == "offline":
+    offline_cases()
+    saving_cases()
+else:
+    online_cases()
 print(f"{results.count(True)} passed, {results.count(False)} failed")
 sys.exit(0 if all(results) else 1)
