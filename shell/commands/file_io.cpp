@@ -101,15 +101,11 @@ int FillPrivately(int fd, std::string_view bytes) {
   return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-// Whether the saved file's mode, read back, is other than 0600. For the
-// tests, KESTRUNE_TEST_SAVED_MODE (octal) stands in for a medium that does
-// not keep modes; it can only add the warning, never hide it.
+// Whether the saved file's mode, read back, is other than 0600.
 bool ModeUnprotected(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return true;
-  if ((st.st_mode & 07777) != 0600) return true;
-  const char* stand_in = std::getenv("KESTRUNE_TEST_SAVED_MODE");
-  return stand_in != nullptr && std::strtoul(stand_in, nullptr, 8) != 0600;
+  return (st.st_mode & 07777) != 0600;
 }
 
 // Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT back while a named temporary

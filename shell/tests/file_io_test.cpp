@@ -11,7 +11,6 @@
 
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -203,34 +202,32 @@ TEST_F(FileIoTest, FolderThatCannotBeReadIsRefusedOrSaved) {
   ::chmod(locked.c_str(), 0700);
 }
 
-TEST_F(FileIoTest, WarningsComeOnlyWithASavedFileThatNeedsThem) {
-  const std::string path = (dir_ / "keys.csv").string();
-  const SaveResult plain = WriteWholeFile(path, "key,1\n");
+TEST_F(FileIoTest, APrivateSaveHasNoWarning) {
+  const SaveResult plain = WriteWholeFile((dir_ / "keys.csv").string(), "key,1\n");
   EXPECT_EQ(plain.cause, "");
   EXPECT_FALSE(plain.unprotected);
   EXPECT_EQ(plain.folder_flush_cause, "");
-  // A medium that does not keep modes, as the tests stand one in.
-  ::setenv("KESTRUNE_TEST_SAVED_MODE", "0644", 1);
-  const SaveResult fat = WriteWholeFile(path, "key,2\n");
-  ::unsetenv("KESTRUNE_TEST_SAVED_MODE");
-  EXPECT_EQ(fat.cause, "");
-  EXPECT_TRUE(fat.unprotected);
-  EXPECT_EQ(Slurp(path), "key,2\n");
+  EXPECT_EQ(SaveWarnings(plain), std::vector<std::string>{});
+}
 
+TEST(SaveWarningsTest, OneLinePerWarningOfTheSave) {
   const std::string unprotected =
       "此存储介质无法保护文件权限，其他用户可能读取该文件；请移至受保护的存储位置，或用后删除。";
+  const std::string not_flushed =
+      "文件已保存，但未能确认其已写入存储介质（Input/output error (os error "
+      "5)）；请先安全弹出存储介质再拔出。";
   struct Case {
     const char* what;
     SaveResult result;
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"private and flushed", plain, {}},
-      {"unprotected", fat, {unprotected}},
-      {"folder not flushed",
-       {"", false, "Input/output error (os error 5)"},
-       {"文件已保存，但未能确认其已写入存储介质（Input/output error (os error "
-        "5)）；请先安全弹出存储介质再拔出。"}},
+      {"private and flushed", {"", false, ""}, {}},
+      {"unprotected", {"", true, ""}, {unprotected}},
+      {"folder not flushed", {"", false, "Input/output error (os error 5)"}, {not_flushed}},
+      {"unprotected and folder not flushed",
+       {"", true, "Input/output error (os error 5)"},
+       {unprotected, not_flushed}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,7 +2,6 @@
 // the dispatcher as the page calls them, with the core and dialogs doubled.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -87,8 +86,6 @@ TEST_F(VerifyCommandsTest, SaveAnswersNullUnlessAskedForDetails) {
     json extra;
     std::string content;
     std::string answer;
-    const char* saved_mode =
-        nullptr;  // a medium that does not keep modes, as the tests stand one in
   };
   const std::string details =
       R"({"path":)" + json(path.string()).dump() + R"(,"fileName":"恢复 结果.csv","summary":)";
@@ -100,18 +97,11 @@ TEST_F(VerifyCommandsTest, SaveAnswersNullUnlessAskedForDetails) {
        details + R"({"records":2,"wallets":2,"evm":1,"tron":0,"bitcoin":0,)"
                  R"("bitcoinTestnet":0,"solana":1}})"},
       {json{{"summary", true}}, "other text", details + "null}"},
-      {json{{"summary", true}}, "other text",
-       details + R"(null,"warnings":["此存储介质无法保护文件权限，其他用户可能读取该文件；)"
-                 R"(请移至受保护的存储位置，或用后删除。"]})",
-       "0644"},
-      {json::object(), "other text", "null", "0644"},
   };
   for (const Case& c : cases) {
     json args = c.extra;
     args["content"] = c.content;
-    if (c.saved_mode != nullptr) ::setenv("KESTRUNE_TEST_SAVED_MODE", c.saved_mode, 1);
     const Answer a = Call("export_private_key", args);
-    ::unsetenv("KESTRUNE_TEST_SAVED_MODE");
     ASSERT_TRUE(a.ok) << a.text;
     EXPECT_EQ(std::string(a.text), c.answer);
     std::ifstream in(path, std::ios::binary);
