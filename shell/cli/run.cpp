@@ -109,12 +109,13 @@ int RunRecoveryAction(const Options& options) {
     return kExitFailed;
   }
 
+  shell::SaveResult saved;
   if (recover) {
     // Mode 0600, never half-written; without --force a file that appeared
     // since the check above is still not replaced.
-    const std::string cause = options.force ? shell::WriteWholeFile(options.out, result.data)
-                                            : shell::WriteNewFile(options.out, result.data);
-    if (!cause.empty()) return Failed("保存文件失败: " + cause);
+    saved = options.force ? shell::WriteWholeFile(options.out, result.data)
+                          : shell::WriteNewFile(options.out, result.data);
+    if (!saved.cause.empty()) return Failed("保存文件失败: " + saved.cause);
   }
   const auto counted = shell::CountRecoveredKeys(result);
   if (const auto* cause = std::get_if<std::string>(&counted)) {
@@ -123,6 +124,10 @@ int RunRecoveryAction(const Options& options) {
   const std::string counts = SummaryText(std::get<shell::KeyFileSummary>(counted));
   if (recover) {
     std::printf("恢复成功\n已保存到: %s\n%s", VisibleControls(options.out).c_str(), counts.c_str());
+    std::fflush(stdout);
+    for (const std::string& warning : shell::SaveWarnings(saved)) {
+      std::fprintf(stderr, "%s\n", warning.c_str());
+    }
   } else {
     std::printf("备份验证通过\n%s未保存任何私钥\n", counts.c_str());
   }

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "commands/command_message.h"
 #include "commands/file_io.h"
@@ -123,8 +124,10 @@ CommandStep RecoveryStep(const CommandMessage& args, std::string_view command,
 }
 
 // The answer of a save asked for its details: the saved file's path and
-// name, and the counts of the content (null when it is no recovered-key file).
-SecureString SavedFileJson(const std::string& path, std::string_view content) {
+// name, the counts of the content (null when it is no recovered-key file),
+// and, only when there are any, the save's warning lines.
+SecureString SavedFileJson(const std::string& path, std::string_view content,
+                           const std::vector<std::string>& warnings) {
   const SecureString text_path = Utf8Lossy(path);
   const std::size_t slash = text_path.rfind('/');
   SecureString out;
@@ -138,6 +141,14 @@ SecureString SavedFileJson(const std::string& path, std::string_view content) {
   } else {
     object.Null("summary");
   }
+  if (!warnings.empty()) {
+    std::string lines = "[";
+    for (const std::string& line : warnings) {
+      if (lines.size() > 1) lines += ',';
+      AppendJsonString(lines, line, JsonEscapes::kRequired);
+    }
+    object.Json("warnings", lines + "]");
+  }
   object.Close();
   return out;
 }
@@ -149,13 +160,12 @@ Answer ExportPrivateKey(const CommandMessage& args, const CommandEnv& env) {
   const auto path = env.dialogs.ChooseFileToSave();
   if (!path) return Fail("CANCELLED");
   if (path->empty()) return Fail("保存文件失败: the chosen location has no local path");
-  if (const std::string cause = WriteWholeFile(*path, content); !cause.empty()) {
-    return Fail("保存文件失败: " + cause);
-  }
+  const SaveResult saved = WriteWholeFile(*path, content);
+  if (!saved.cause.empty()) return Fail("保存文件失败: " + saved.cause);
   // Optional: `summary` true asks for the saved file's details instead of null.
   if (const CommandArg* details = FindArg(args, "summary");
       details != nullptr && details->is_true) {
-    return Succeed(SavedFileJson(*path, content));
+    return Succeed(SavedFileJson(*path, content, SaveWarnings(saved)));
   }
   return Succeed(SecureString("null"));
 }

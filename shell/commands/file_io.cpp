@@ -1,6 +1,8 @@
 #include "commands/file_io.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sodium.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,8 +12,10 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "common/utf8.h"
 
@@ -95,9 +99,15 @@ namespace {
 
 enum class Replace { kAllowed, kNever };
 
-// Writes all of `bytes` to `fd` and flushes them to disk. Returns 0 or an
-// error number.
-int WriteAndSync(int fd, std::string_view bytes) {
+// The warning for a medium that does not keep the file's mode.
+constexpr const char* kUnprotected =
+    "此存储介质无法保护文件权限，其他用户可能读取该文件；请移至受保护的存储位置，或用后删除。";
+
+// Sets mode 0600 whatever the umask, writes all of `bytes` to `fd` and
+// flushes them to disk. Returns 0 or an error number. A medium that refuses
+// the mode (FAT) is no failure: the mode read back afterwards tells.
+int FillPrivately(int fd, std::string_view bytes) {
+  (void)::fchmod(fd, 0600);
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
@@ -109,54 +119,169 @@ int WriteAndSync(int fd, std::string_view bytes) {
   return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-// Moves the finished temporary file to `path`. Returns 0 or an error number.
-int MoveIntoPlace(const std::string& temp, const std::string& path, Replace replace) {
-  if (replace == Replace::kAllowed) return ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+// Whether the saved file's mode, read back, is other than 0600.
+bool ModeUnprotected(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return true;
+  return (st.st_mode & 07777) != 0600;
+}
+
+// Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT back while a named temporary
+// exists; they are delivered when the mask is restored.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &old_);
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_{};
+};
+
+// A short hidden name for a temporary, so that any name the folder accepts
+// for the file itself, 255 bytes included, can be saved.
+std::string TempName() {
+  static constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = ".kr";
+  for (int i = 0; i < 6; ++i) {
+    name += kAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kAlphabet.size()))];
+  }
+  return name + ".tmp";
+}
+
+constexpr int kNameTries = 100;
+
+// Gives the unnamed file `fd` the name `name` in the folder `dir`; fails with
+// EEXIST when the name is taken. Returns 0 or an error number.
+int LinkUnnamed(int fd, int dir, const std::string& name) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, proc.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  // No /proc: the descriptor itself (needs CAP_DAC_READ_SEARCH).
+  return ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+// Moves the finished temporary `temp` to `name`, both in `dir`. Returns 0 or
+// an error number.
+int MoveIntoPlace(int dir, const std::string& temp, const std::string& name, Replace replace) {
+  if (replace == Replace::kAllowed) {
+    return ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
+  }
+  if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // File systems without the no-replace rename: link() refuses an existing name too.
-  if (::link(temp.c_str(), path.c_str()) != 0) return errno;
-  ::unlink(temp.c_str());
+  if (::linkat(dir, temp.c_str(), dir, name.c_str(), 0) != 0) return errno;
+  ::unlinkat(dir, temp.c_str(), 0);
   return 0;
 }
 
-// Flushes the folder's entry list, so that the rename itself is on disk.
-int SyncFolder(const std::string& folder) {
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return errno;
-  return ::fsync(dir.get()) == 0 ? 0 : errno;
+// Whether openat(O_TMPFILE) failed because the file system (or kernel) has
+// no unnamed files, rather than for a cause that a named file would share.
+bool NoUnnamedFiles(int error_number) {
+  return error_number == EOPNOTSUPP || error_number == EISDIR || error_number == EINVAL;
 }
 
-std::string SaveFile(const std::string& path, std::string_view bytes, Replace replace) {
+SaveResult Failure(int error_number) { return {OsErrorCause(error_number), false, {}}; }
+
+SaveResult SaveFile(const std::string& path, std::string_view bytes, Replace replace) {
   const std::size_t slash = path.rfind('/');
   const std::string folder =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) return OsErrorCause(EISDIR);
-  // A hidden name next to the target: the rename must stay within one file system.
-  std::string temp =
-      (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." + base + ".XXXXXX";
-  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));  // O_CREAT | O_EXCL, mode 0600
-  if (fd.get() < 0) return OsErrorCause(errno);
-  int err = ::fchmod(fd.get(), 0600) == 0 ? 0 : errno;  // whatever the umask
-  if (err == 0) err = WriteAndSync(fd.get(), bytes);
-  if (const int close_err = fd.Close(); err == 0) err = close_err;
-  if (err == 0) err = MoveIntoPlace(temp, path, replace);
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    return OsErrorCause(err);
+  if (base.empty() || base == "." || base == "..") return Failure(EISDIR);
+
+  // The folder first: it must open for the final flush and take new files,
+  // or nothing is created at all.
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return Failure(errno);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return Failure(errno);
   }
-  if (const int sync_err = SyncFolder(folder); sync_err != 0) return OsErrorCause(sync_err);
-  return {};
+  struct stat target {};
+  if (::fstatat(dir.get(), base.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(target.st_mode)) return Failure(EISDIR);
+    if (replace == Replace::kNever) return Failure(EEXIST);
+  } else if (errno != ENOENT) {
+    return Failure(errno);
+  }
+
+  SaveResult result;
+  std::optional<HeldSignals> held;  // from the first named temporary on
+  std::string temp;                 // the temporary's name while it has one
+  int err = 0;
+  Fd file(::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (file.get() >= 0) {
+    err = FillPrivately(file.get(), bytes);
+    if (err == 0) result.unprotected = ModeUnprotected(file.get());
+    if (err == 0 && replace == Replace::kNever) {
+      err = LinkUnnamed(file.get(), dir.get(), base);
+    } else if (err == 0) {
+      // A name cannot replace another by linking: link to a temporary, then rename.
+      held.emplace();
+      for (int i = 0; i < kNameTries; ++i) {
+        temp = TempName();
+        err = LinkUnnamed(file.get(), dir.get(), temp);
+        if (err != EEXIST) break;
+      }
+      if (err != 0) temp.clear();
+      if (err == 0)
+        err = ::renameat(dir.get(), temp.c_str(), dir.get(), base.c_str()) == 0 ? 0 : errno;
+      if (err == 0) temp.clear();
+    }
+  } else if (NoUnnamedFiles(errno)) {
+    held.emplace();
+    int fd = -1;
+    for (int i = 0; i < kNameTries && fd < 0; ++i) {
+      temp = TempName();
+      fd = ::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    Fd named(fd);
+    if (fd < 0) {
+      err = errno;
+      temp.clear();
+    } else {
+      err = FillPrivately(fd, bytes);
+      if (err == 0) result.unprotected = ModeUnprotected(fd);
+      if (err == 0) err = named.Close();
+      if (err == 0) err = MoveIntoPlace(dir.get(), temp, base, replace);
+      if (err == 0) temp.clear();
+    }
+  } else {
+    err = errno;
+  }
+  if (!temp.empty()) ::unlinkat(dir.get(), temp.c_str(), 0);
+  held.reset();  // no temporary is left: held signals may end the process now
+  if (err != 0) return Failure(err);
+
+  // The file is in place: a failed flush of the folder is only a warning.
+  if (::fsync(dir.get()) != 0) result.folder_flush_cause = OsErrorCause(errno);
+  return result;
 }
 
 }  // namespace
 
-std::string WriteWholeFile(const std::string& path, std::string_view bytes) {
+std::vector<std::string> SaveWarnings(const SaveResult& result) {
+  std::vector<std::string> lines;
+  if (result.unprotected) lines.emplace_back(kUnprotected);
+  if (!result.folder_flush_cause.empty()) {
+    lines.push_back("文件已保存，但未能确认其已写入存储介质（" + result.folder_flush_cause +
+                    "）；请先安全弹出存储介质再拔出。");
+  }
+  return lines;
+}
+
+SaveResult WriteWholeFile(const std::string& path, std::string_view bytes) {
   return SaveFile(path, bytes, Replace::kAllowed);
 }
 
-std::string WriteNewFile(const std::string& path, std::string_view bytes) {
+SaveResult WriteNewFile(const std::string& path, std::string_view bytes) {
   return SaveFile(path, bytes, Replace::kNever);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "common/secure.h"
 
@@ -31,16 +32,34 @@ std::string TooLargeCause();
 // "stream did not contain valid UTF-8".
 std::variant<SecureString, std::string> ReadWholeFileUtf8(const std::string& path);
 
+// What a save did. `cause` is empty when the file is in place; the two
+// warnings can only come with a saved file.
+struct SaveResult {
+  std::string cause;
+  // The saved file's mode, read back, is not 0600: the medium (FAT, exFAT)
+  // does not keep it, so any user may read the file.
+  bool unprotected = false;
+  // Not empty: the file is in place, but flushing the folder's entry list
+  // failed with this cause, so the new name may not be on disk yet.
+  std::string folder_flush_cause;
+};
+
+// The warning lines for a saved file (none when it is private and flushed),
+// the same for the window and the terminal tool.
+std::vector<std::string> SaveWarnings(const SaveResult& result);
+
 // Saves exactly `bytes` at `path` (file-system bytes) so that the path never
-// holds a partial file: a temporary file created exclusively in the same
-// folder with mode 0600 is written, flushed to disk and renamed over `path`,
-// then the folder is flushed. The saved file has mode 0600. On failure `path`
-// is as before and no temporary file is left. Returns the empty text on
-// success, else the cause of the fault.
-std::string WriteWholeFile(const std::string& path, std::string_view bytes);
+// holds a partial file. The folder is opened and checked for writing before
+// anything is created. The content is written to an unnamed file (O_TMPFILE)
+// with mode 0600, flushed to disk, and then given its name; where a name is
+// needed on the way (to replace a file, or where unnamed files are not
+// supported) it is a short hidden one in the same folder, and SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT wait from its creation until the rename. On
+// failure `path` is as before and no other file is left.
+SaveResult WriteWholeFile(const std::string& path, std::string_view bytes);
 
 // As WriteWholeFile, but never replaces an existing file: when `path` exists
 // it fails with the system's cause for EEXIST ("File exists (os error 17)").
-std::string WriteNewFile(const std::string& path, std::string_view bytes);
+SaveResult WriteNewFile(const std::string& path, std::string_view bytes);
 
 }  // namespace kestrune::shell

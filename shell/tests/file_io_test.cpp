@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -73,7 +75,7 @@ TEST_F(FileIoTest, SavedFilesArePrivateWhetherNewOrReplacing) {
     SCOPED_TRACE(c.name);
     const std::string path =
         c.before ? Put(c.name, c.before, c.before_mode) : (dir_ / c.name).string();
-    ASSERT_EQ(WriteWholeFile(path, "key,1\n"), "");
+    ASSERT_EQ(WriteWholeFile(path, "key,1\n").cause, "");
     EXPECT_EQ(Slurp(path), "key,1\n");
     EXPECT_EQ(ModeOf(path), 0600u);
   }
@@ -83,10 +85,10 @@ TEST_F(FileIoTest, SavedFilesArePrivateWhetherNewOrReplacing) {
 
 TEST_F(FileIoTest, WriteNewFileNeverReplaces) {
   const std::string taken = Put("taken.csv", "old", 0644);
-  EXPECT_EQ(WriteNewFile(taken, "new"), "File exists (os error 17)");
+  EXPECT_EQ(WriteNewFile(taken, "new").cause, "File exists (os error 17)");
   EXPECT_EQ(Slurp(taken), "old");
   const std::string fresh = (dir_ / "fresh.csv").string();
-  EXPECT_EQ(WriteNewFile(fresh, "new"), "");
+  EXPECT_EQ(WriteNewFile(fresh, "new").cause, "");
   EXPECT_EQ(Slurp(fresh), "new");
   EXPECT_EQ(ModeOf(fresh), 0600u);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"fresh.csv", "taken.csv"}));
@@ -107,15 +109,130 @@ TEST_F(FileIoTest, FailedSavesLeaveThePathAsItWasAndNoTemporary) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(WriteWholeFile(c.path, "new"), c.cause);
+    EXPECT_EQ(WriteWholeFile(c.path, "new").cause, c.cause);
   }
   if (::geteuid() != 0) {  // root writes into read-only folders
     ::chmod(dir_.c_str(), 0500);
-    EXPECT_EQ(WriteWholeFile(kept, "new"), "Permission denied (os error 13)");
+    EXPECT_EQ(WriteWholeFile(kept, "new").cause, "Permission denied (os error 13)");
     ::chmod(dir_.c_str(), 0700);
   }
   EXPECT_EQ(Slurp(kept), "old");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"kept.csv", "sub"}));
+}
+
+TEST_F(FileIoTest, EveryNameTheFolderAcceptsIsSaved) {
+  std::string chinese;
+  for (int i = 0; i < 83; ++i) chinese += "钥";  // 249 bytes
+  struct Case {
+    const char* what;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"255 ASCII bytes", std::string(251, 'k') + ".csv"},
+      {"83 Chinese characters, 253 bytes", chinese + ".csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = (dir_ / c.name).string();
+    ASSERT_EQ(WriteNewFile(path, "key,1\n").cause, "");
+    ASSERT_EQ(WriteWholeFile(path, "key,2\n").cause, "");  // replacing it
+    EXPECT_EQ(Slurp(path), "key,2\n");
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(Entries(), std::vector<std::string>{c.name});
+    fs::remove(path);
+  }
+  // One byte more is refused before anything is written.
+  EXPECT_EQ(WriteWholeFile((dir_ / std::string(256, 'k')).string(), "key,1\n").cause,
+            "File name too long (os error 36)");
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
+// A folder that can be written but not read (mode 0300) cannot be flushed:
+// the save is refused before a byte is written, or it succeeds; a save is
+// never reported failed with the file in place. Root ignores modes, so as
+// root the save runs in a child with the uid of "nobody".
+TEST_F(FileIoTest, FolderThatCannotBeReadIsRefusedOrSaved) {
+  constexpr uid_t kNobody = 65534;
+  const fs::path locked = dir_ / "locked";
+  ASSERT_EQ(::mkdir(locked.c_str(), 0700), 0);
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    ASSERT_EQ(::chown(locked.c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(::chmod(locked.c_str(), 0300), 0);
+  const std::string path = (locked / "keys.csv").string();
+  for (const bool replace : {true, false}) {
+    SCOPED_TRACE(replace ? "WriteWholeFile" : "WriteNewFile");
+    std::array<int, 2> pipe_fds{};
+    ASSERT_EQ(::pipe(pipe_fds.data()), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipe_fds[0]);
+      if (as_root && (::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                      ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+        ::_exit(2);
+      }
+      const SaveResult saved =
+          replace ? WriteWholeFile(path, "key,1\n") : WriteNewFile(path, "key,1\n");
+      (void)!::write(pipe_fds[1], saved.cause.data(), saved.cause.size());
+      ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string cause;
+    std::array<char, 256> buf{};
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf.data(), buf.size())) > 0;)
+      cause.append(buf.data(), n);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot drop to uid 65534";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(locked)) left.push_back(e.path().filename());
+    if (cause.empty()) {
+      EXPECT_EQ(left, std::vector<std::string>{"keys.csv"});
+      EXPECT_EQ(Slurp(path), "key,1\n");
+      fs::remove(path);
+    } else {
+      EXPECT_EQ(cause, "Permission denied (os error 13)");
+      EXPECT_EQ(left, std::vector<std::string>{});
+    }
+  }
+  ::chmod(locked.c_str(), 0700);
+}
+
+TEST_F(FileIoTest, APrivateSaveHasNoWarning) {
+  const SaveResult plain = WriteWholeFile((dir_ / "keys.csv").string(), "key,1\n");
+  EXPECT_EQ(plain.cause, "");
+  EXPECT_FALSE(plain.unprotected);
+  EXPECT_EQ(plain.folder_flush_cause, "");
+  EXPECT_EQ(SaveWarnings(plain), std::vector<std::string>{});
+}
+
+TEST(SaveWarningsTest, OneLinePerWarningOfTheSave) {
+  const std::string unprotected =
+      "此存储介质无法保护文件权限，其他用户可能读取该文件；请移至受保护的存储位置，或用后删除。";
+  const std::string not_flushed =
+      "文件已保存，但未能确认其已写入存储介质（Input/output error (os error "
+      "5)）；请先安全弹出存储介质再拔出。";
+  struct Case {
+    const char* what;
+    SaveResult result;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"private and flushed", {"", false, ""}, {}},
+      {"unprotected", {"", true, ""}, {unprotected}},
+      {"folder not flushed", {"", false, "Input/output error (os error 5)"}, {not_flushed}},
+      {"unprotected and folder not flushed",
+       {"", true, "Input/output error (os error 5)"},
+       {unprotected, not_flushed}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SaveWarnings(c.result), c.lines);
+  }
 }
 
 TEST_F(FileIoTest, ReadingRefusesSpecialFilesAtOnce) {

@@ -33,6 +33,9 @@ COUNTS = "记录数: 40\n钱包数: 35\nEVM: 14\nTron: 8\nBitcoin: 7\nBitcoin �
 ONLINE = "检测到网络连接，此工具必须在离线环境下使用。请断开网络连接后再继续操作。"
 GENERIC = "恢复失败，请检测助记词或恢复文件是否正确"
 NO_RECORDS = "钱包数据文件中没有可恢复的记录"
+UNPROTECTED = "此存储介质无法保护文件权限，其他用户可能读取该文件；请移至受保护的存储位置，或用后删除。"
+NOBODY = 65534
+AS_NOBODY = ("setpriv", "--reuid", str(NOBODY), "--regid", str(NOBODY), "--clear-groups")
 
 
 def without_last_column(path):
@@ -50,13 +53,13 @@ def share_lines(path):
 class Run:
     """One run in a fresh folder (also its HOME); `files` lists what is left there."""
 
-    def __init__(self, args, setup=None):
+    def __init__(self, args, setup=None, prefix=()):
         self.dir = tempfile.mkdtemp(prefix="kestrune-cli-")
         if setup:
             setup(self.dir)
         before = set(os.listdir(self.dir))
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.dir, "LANG": "C.UTF-8"}
-        p = subprocess.run([CLI] + args, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+        p = subprocess.run(list(prefix) + [CLI] + args, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=120)
         self.rc, self.out, self.err = p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
         self.raw = p.stdout + p.stderr
@@ -428,6 +431,145 @@ def out_check_cases():
              f"rc {rc}, shown {shown!r}, files {before} -> {after}")
 
 
+def can_drop_to_nobody():
+    """Whether the cases can run the tool as an ordinary user (root ignores folder modes)."""
+    if os.geteuid() != 0:
+        return True
+    try:
+        return subprocess.run(AS_NOBODY + ("true",), capture_output=True).returncode == 0
+    except OSError:
+        return False
+
+
+def locked_folder(d):
+    """A folder "locked" that nobody may write but not read (mode 0300)."""
+    os.chmod(d, 0o755)
+    os.mkdir(os.path.join(d, "locked"), 0o700)
+    if os.geteuid() == 0:
+        os.chown(os.path.join(d, "locked"), NOBODY, NOBODY)
+    os.chmod(os.path.join(d, "locked"), 0o300)
+
+
+def killed_in_slow_flush():
+    """recover --force over an existing OUT, every fsync held for 3 s by strace, and
+    SIGTERM while the first is held. Returns (exit status, OUT's bytes, the folder's files)."""
+    d = tempfile.mkdtemp(prefix="kestrune-cli-")
+    write("OUT.csv", b"old")(d)
+    log = os.path.join(tempfile.mkdtemp(prefix="kestrune-strace-"), "log")
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": d, "LANG": "C.UTF-8"}
+    tracer = subprocess.Popen(["strace", "-f", "-o", log, "-e", "trace=fsync", "-e",
+                               "inject=fsync:delay_enter=3000000", CLI, "recover", "--force", "--shares",
+                               SHARES, WALLET, "OUT.csv"], cwd=d, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    end = time.time() + 60
+    while tracer.poll() is None and time.time() < end:
+        if os.path.exists(log) and b"fsync(" in open(log, "rb").read():
+            children = open(f"/proc/{tracer.pid}/task/{tracer.pid}/children").read().split()
+            for child in children:
+                os.kill(int(child), signal.SIGTERM)
+            break
+        time.sleep(0.05)
+    rc = tracer.wait(timeout=60)
+    return rc, open(os.path.join(d, "OUT.csv"), "rb").read(), sorted(os.listdir(d))
+
+
+MKFS_VFAT = shutil.which("mkfs.vfat") or next(
+    (p for p in ("/usr/sbin/mkfs.vfat", "/sbin/mkfs.vfat") if os.path.exists(p)), None)
+
+
+# Run in a private mount namespace: mounts IMAGE (vfat, files shown as mode 0755) on MOUNT,
+# puts OLD in MOUNT/recovered_data.csv unless it is empty, runs the tool, copies what MOUNT
+# holds afterwards to COPY, and exits with the tool's status. "mounted" marks a mount that
+# worked.
+IN_VFAT = r"""
+image=$1 mount=$2 copy=$3 old=$4; shift 4
+mount -t vfat -o loop,fmask=0022,dmask=0022 "$image" "$mount" || exit 1
+: >mounted
+[ -z "$old" ] || printf %s "$old" >"$mount/recovered_data.csv"
+"$@"
+status=$?
+cp -a "$mount/." "$copy/"
+umount "$mount"
+exit "$status"
+"""
+
+
+def vfat_image(d):
+    """An 8 MiB vfat image "fat.img" with the folders "fat" to mount it on and "fat-copy"."""
+    subprocess.run(["truncate", "-s", "8M", os.path.join(d, "fat.img")], check=True)
+    subprocess.run([MKFS_VFAT, os.path.join(d, "fat.img")], check=True, capture_output=True)
+    os.mkdir(os.path.join(d, "fat"))
+    os.mkdir(os.path.join(d, "fat-copy"))
+
+
+def vfat_cases():
+    """Saving on a real vfat medium: no unnamed files there (the named temporary is used) and
+    no file modes (the saved file is not 0600, so one warning line)."""
+    if MKFS_VFAT is None:
+        print("skip saving on vfat: mkfs.vfat is not installed (dosfstools)")
+        return
+    if os.geteuid() != 0:
+        print("skip saving on vfat: a loop mount needs root")
+        return
+    rows = [
+        ("a new file on vfat: saved, one warning line, no other file", "", []),
+        ("--force over a file on vfat: replaced, one warning line, no other file", "old", ["--force"]),
+    ]
+    for name, old, force in rows:
+        prefix = ("unshare", "-m", "--propagation", "private", "--", "sh", "-c", IN_VFAT, "_",
+                  "fat.img", "fat", "fat-copy", old)
+        r = Run(["recover"] + force + ["--shares", SHARES, WALLET, "fat/recovered_data.csv"],
+                setup=vfat_image, prefix=prefix)
+        if "mounted" not in r.files:
+            print(f"skip {name}: cannot mount a vfat image here (needs real root, a loop device and "
+                  f"vfat in the kernel): {(r.err.strip().splitlines() or [''])[0]}")
+            continue
+        left = sorted(os.listdir(r.path("fat-copy")))
+        saved = open(r.path("fat-copy/recovered_data.csv"), "rb").read() if left == ["recovered_data.csv"] else None
+        case(name, r.rc == 0 and r.err == UNPROTECTED + "\n" and r.out.startswith("恢复成功\n") and
+             saved == EXPECTED and left == ["recovered_data.csv"],
+             f"rc {r.rc}, err {r.err!r}, left {left}, saved as expected {saved == EXPECTED}")
+
+
+def saving_cases():
+    """How the key file is saved: one row per case, each checked for the files it leaves."""
+    ascii_255 = "k" * 251 + ".csv"
+    chinese = "钥" * 83 + ".csv"  # 253 bytes
+    rows = [
+        ("a 255-byte ASCII name: saved", ["recover", WALLET, ascii_255, "--shares", SHARES], (),
+         lambda r: r.rc == 0 and r.files == [ascii_255] and open(r.path(ascii_255), "rb").read() == EXPECTED),
+        ("an 83-character Chinese name of 253 bytes: saved", ["recover", WALLET, chinese, "--shares", SHARES],
+         (), lambda r: r.rc == 0 and r.files == [chinese] and open(r.path(chinese), "rb").read() == EXPECTED),
+        ("a private file: no warning line", ["recover", WALLET, "OUT.csv", "--shares", SHARES], (),
+         lambda r: r.rc == 0 and r.err == ""),
+    ]
+    if can_drop_to_nobody():
+        prefix = AS_NOBODY if os.geteuid() == 0 else ()
+        # A clear error with nothing written, or success: never "failed" with the file there.
+        rows.append(("a folder of mode 0300: refused with nothing written, or saved",
+                     ["recover", WALLET, "locked/OUT.csv", "--shares", SHARES], prefix,
+                     lambda r: (r.rc == 1 and "保存文件失败" in r.err and not os.listdir(r.path("locked"))) or
+                     (r.rc == 0 and os.listdir(r.path("locked")) == ["OUT.csv"])))
+    else:
+        print("skip a folder of mode 0300: cannot run the tool as an ordinary user here")
+    for name, args, prefix, ok in rows:
+        setup = locked_folder if prefix or "locked/OUT.csv" in args else None
+        r = Run(args, setup=setup, prefix=prefix)
+        if setup:
+            os.chmod(r.path("locked"), 0o700)
+        case(name, ok(r), f"rc {r.rc}, out {r.out!r}, err {r.err!r}, files {r.files}")
+
+    vfat_cases()
+
+    if shutil.which("strace"):
+        rc, old, files = killed_in_slow_flush()
+        case("SIGTERM while the new file is flushed: the old file intact, no other file",
+             rc in (-signal.SIGTERM, 128 + signal.SIGTERM) and old == b"old" and files == ["OUT.csv"],
+             f"rc {rc}, OUT kept {old == b'old'}, files {files}")
+    else:
+        print("skip SIGTERM while the new file is flushed: strace is not installed")
+
+
 def online_cases():
     r = Run(["verify", WALLET, "--shares", SHARES])
     case("a default route without --allow-online: refused", r.rc == 1 and ONLINE in r.err and r.out == "",
@@ -436,6 +578,10 @@ def online_cases():
     case("a default route with --allow-online: runs", r.rc == 0 and COUNTS in r.out, f"rc {r.rc}, err {r.err!r}")
 
 
-offline_cases() if PHASE == "offline" else online_cases()
+if PHASE == "offline":
+    offline_cases()
+    saving_cases()
+else:
+    online_cases()
 print(f"{results.count(True)} passed, {results.count(False)} failed")
 sys.exit(0 if all(results) else 1)

@@ -38,4 +38,6 @@ export interface SavedFile {
   path: string;
   fileName: string;
   summary: KeyFileSummary | null;
+  /** Lines to show with the saved file: the medium cannot keep it private, or the save may not be on disk yet. Absent when there are none. */
+  warnings?: string[];
 }

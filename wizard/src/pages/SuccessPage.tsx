@@ -31,6 +31,11 @@ export function SuccessPage() {
         </div>
       )}
       {file?.summary && <KeyCounts summary={file.summary} />}
+      {file?.warnings?.map((warning) => (
+        <p key={warning} className="save-warning">
+          ⚠️ {warning}
+        </p>
+      ))}
       <div className="security-tips">
         <h3>
           <span>🔒</span> 安全提示
