@@ -15,7 +15,7 @@ build_pkgs=(
 package_pkgs=(dpkg-dev lintian xz-utils gzip tar apt debian-archive-keyring git)
 run_pkgs=(fonts-noto-cjk fonts-noto-color-emoji dbus-x11 xvfb xauth)
 test_pkgs=(
-  b3sum clang libclang-rt-14-dev valgrind strace clang-tidy shellcheck
+  b3sum clang libclang-rt-14-dev valgrind strace clang-tidy shellcheck fusefat
   xvfb xauth xdotool xclip dbus dbus-bin webkit2gtk-driver chromium
   imagemagick iproute2 util-linux procps python3 mmdebstrap zstd dosfstools
   at-spi2-core python3-gi gir1.2-atspi-2.0

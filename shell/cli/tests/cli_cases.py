@@ -483,13 +483,21 @@ MKFS_VFAT = shutil.which("mkfs.vfat") or next(
 # worked.
 IN_VFAT = r"""
 image=$1 mount=$2 copy=$3 old=$4; shift 4
-mount -t vfat -o loop,fmask=0022,dmask=0022 "$image" "$mount" || exit 1
+# The kernel's driver where it has one, else the FUSE one (fusefat).
+if mount -t vfat -o loop,fmask=0022,dmask=0022 "$image" "$mount" 2>/dev/null; then
+  unmount() { umount "$mount"; }
+elif command -v fusefat >/dev/null && fusefat -o rw+ "$image" "$mount" >/dev/null; then
+  unmount() { fusermount -u "$mount"; }
+else
+  echo "no vfat driver: neither the kernel's nor fusefat" >&2
+  exit 1
+fi
 : >mounted
 [ -z "$old" ] || printf %s "$old" >"$mount/recovered_data.csv"
 "$@"
 status=$?
 cp -a "$mount/." "$copy/"
-umount "$mount"
+unmount
 exit "$status"
 """
 
@@ -521,8 +529,9 @@ def vfat_cases():
         r = Run(["recover"] + force + ["--shares", SHARES, WALLET, "fat/recovered_data.csv"],
                 setup=vfat_image, prefix=prefix)
         if "mounted" not in r.files:
-            print(f"skip {name}: cannot mount a vfat image here (needs real root, a loop device and "
-                  f"vfat in the kernel): {(r.err.strip().splitlines() or [''])[0]}")
+            # As root a missing driver is a missing tool: the row fails rather than passing unseen.
+            case(name, False, "cannot mount a vfat image (needs vfat in the kernel, or fusefat): "
+                 f"{(r.err.strip().splitlines() or [''])[0]}")
             continue
         left = sorted(os.listdir(r.path("fat-copy")))
         saved = open(r.path("fat-copy/recovered_data.csv"), "rb").read() if left == ["recovered_data.csv"] else None
