@@ -1,7 +1,9 @@
 // Containers whose memory is wiped before it is released, for secrets
 // (mnemonics, entropy, shares, keys). Short strings live inside the object
 // itself, so SecureString also wipes its inline buffer when the text moves to
-// the heap and when the object dies.
+// the heap and when the object dies. Once a program has called
+// UseLockedSecretMemory(), their blocks come from locked memory that is left
+// out of core files (secret_memory.h).
 #pragma once
 
 #include <sodium.h>
@@ -15,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/secret_memory.h"
+
 namespace kestrune {
 
 template <class T>
@@ -23,10 +27,13 @@ struct WipingAllocator {
   WipingAllocator() noexcept = default;
   template <class U>
   WipingAllocator(const WipingAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+  T* allocate(std::size_t n) {
+    if (LockedSecretMemoryInUse()) return static_cast<T*>(AllocateSecretMemory(n * sizeof(T)));
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
   void deallocate(T* p, std::size_t n) noexcept {
     sodium_memzero(p, n * sizeof(T));
-    ::operator delete(p);
+    if (!ReleaseSecretMemory(p)) ::operator delete(p);
   }
   template <class U>
   bool operator==(const WipingAllocator<U>&) const noexcept {
