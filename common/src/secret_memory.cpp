@@ -130,6 +130,17 @@ class Pool {
     return true;
   }
 
+  std::size_t Unwiped() {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    std::size_t total = 0;
+    for (const auto& entry : mappings_) {
+      for (const auto& [at, n] : entry.second.free_by_address) {
+        for (std::size_t i = 0; i < n; ++i) total += at[i] != 0 ? 1 : 0;
+      }
+    }
+    return total;
+  }
+
   std::size_t Locked() {
     const std::lock_guard<std::mutex> hold(mutex_);
     std::size_t total = 0;
@@ -205,6 +216,10 @@ bool ReleaseSecretMemory(void* p) noexcept {
 
 std::size_t LockedSecretBytes() noexcept {
   return LockedSecretMemoryInUse() ? ThePool().Locked() : 0;
+}
+
+std::size_t UnwipedFreeSecretBytes() noexcept {
+  return LockedSecretMemoryInUse() ? ThePool().Unwiped() : 0;
 }
 
 }  // namespace kestrune

@@ -121,6 +121,16 @@ TEST(LockedSecretMemory, HandsOutLockedMemoryThatIsWipedOnRelease) {
   const std::size_t n = kept->size();
   delete kept;
   EXPECT_TRUE(std::all_of(at, at + n, [](char c) { return c == 0; }));
+  EXPECT_EQ(UnwipedFreeSecretBytes(), 0U);
+
+  // A block released without the containers' wipe is seen (a block still in
+  // use keeps its arena mapped).
+  void* keeper = AllocateSecretMemory(16);
+  auto* raw = static_cast<char*>(AllocateSecretMemory(32));
+  std::memset(raw, 'k', 32);
+  ASSERT_TRUE(ReleaseSecretMemory(raw));
+  EXPECT_EQ(UnwipedFreeSecretBytes(), 32U);
+  ASSERT_TRUE(ReleaseSecretMemory(keeper));
 }
 
 // In a child with a small lock limit (and without the power to pass it): the
@@ -133,7 +143,8 @@ TEST(LockedSecretMemory, WarnsOnceWhereTheLockLimitIsReached) {
   if (child == 0) {
     ::dup2(pipe_fds[1], 2);
     ::close(pipe_fds[0]);
-    const rlimit small{64 * 1024, 64 * 1024};
+    constexpr rlim_t kLimit = 65536;
+    const rlimit small{kLimit, kLimit};
     if (::setrlimit(RLIMIT_MEMLOCK, &small) != 0) ::_exit(10);
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(11);
     UseLockedSecretMemory();

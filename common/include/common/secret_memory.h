@@ -32,4 +32,8 @@ bool ReleaseSecretMemory(void* p) noexcept;
 // Bytes of the pool's memory that are locked now (for tests).
 std::size_t LockedSecretBytes() noexcept;
 
+// Bytes that are not zero in the pool's free memory that is still mapped: what
+// a released block left unwiped (for the hygiene check; goal 0).
+std::size_t UnwipedFreeSecretBytes() noexcept;
+
 }  // namespace kestrune
