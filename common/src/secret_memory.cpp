@@ -94,12 +94,21 @@ class Pool {
       Mapping& m = Map(RoundUp(n, PageSize()), false);
       return m.base;
     }
+    // The arena that served last first: a run of allocations fills one arena
+    // after the other without a search through all of them each time.
+    if (hint_ != nullptr) {
+      if (char* at = hint_->TakeFree(n)) return at;
+    }
     for (auto& [base, m] : mappings_) {
-      if (!m.arena) continue;
-      if (char* at = m.TakeFree(n)) return at;
+      if (!m.arena || &m == hint_) continue;
+      if (char* at = m.TakeFree(n)) {
+        hint_ = &m;
+        return at;
+      }
     }
     Mapping& m = Map(kArenaBytes, true);
     m.AddFree(m.base, m.size);
+    hint_ = &m;
     return m.TakeFree(n);
   }
 
@@ -180,6 +189,7 @@ class Pool {
   }
 
   void Unmap(Mapping& m) {
+    if (&m == hint_) hint_ = nullptr;
     if (m.locked > 0) ::munlock(m.base, m.locked);
     ::munmap(m.base, m.size);
     if (m.arena) --arena_count_;
@@ -187,6 +197,7 @@ class Pool {
 
   std::mutex mutex_;
   std::map<char*, Mapping> mappings_;
+  Mapping* hint_ = nullptr;
   std::size_t arena_count_ = 0;
   bool warned_ = false;
 };
