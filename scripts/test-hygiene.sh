@@ -11,7 +11,10 @@
 #      within 1 s of processor time and 50 MB.
 #   5. secrets left in freed blocks by the core and the shell together: the
 #      fixtures through the verify, recover and export commands (the verify
-#      path is the terminal tool's too) under the same shim (goal 0).
+#      path is the terminal tool's too) under the same shim (goal 0); again
+#      with the wiping containers on the locked pool, as the programs run
+#      them: the shim sees the plain blocks, and the pool's released memory
+#      holds no byte that was not wiped (goal 0).
 # Usage: scripts/test-hygiene.sh BUILD_DIR   (a build folder with the shell,
 # configured as scripts/test.sh does, without the sanitizers)
 set -euo pipefail
@@ -160,6 +163,12 @@ echo "== Load"
 echo "== Secrets in released memory, core and shell (the commands under the shim)"
 under_shim "$work/shell-shim.log" " (core and shell)" "a command answer or saved file" \
   " by the commands" "  " "$BUILD_DIR/shell/hygiene/kestrune_shell_hygiene_driver" "${cases[@]}"
+echo "== The same on the locked pool"
+under_shim "$work/locked-shim.log" " (locked pool)" "a command answer or saved file, locked pool" \
+  " by the commands, locked pool" "  " \
+  "$BUILD_DIR/shell/hygiene/kestrune_shell_hygiene_driver" --locked "${cases[@]}"
+unwiped=$(figure "$work/locked-shim.log" "secret bytes left in released locked memory")
+[[ $unwiped == 0 ]] || missed+=("secret bytes left in released locked memory")
 
 if ((${#missed[@]})); then
   printf 'FAIL: goal missed: %s\n' "${missed[@]}" >&2

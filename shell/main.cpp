@@ -1,4 +1,8 @@
 // Kestrune offline recovery tool: the desktop application.
+#include "common/process_hardening.h"
 #include "lib/run.h"
 
-int main(int argc, char** argv) { return kestrune::shell::run(argc, argv); }
+int main(int argc, char** argv) {
+  kestrune::HardenProcess();
+  return kestrune::shell::run(argc, argv);
+}

@@ -10,6 +10,7 @@
 #include "cli/options.h"
 #include "cli/run.h"
 #include "common/control_chars.h"
+#include "common/process_hardening.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kestrune::HardenProcess();
   // An exception that left main would end the process without unwinding the
   // stack, and the wiping strings that hold the mnemonics would not be wiped.
   try {

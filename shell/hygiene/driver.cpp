@@ -7,8 +7,11 @@
 // the secrets left in freed blocks by the core and the shell together. It
 // prints figures and case names only, never a secret.
 //
-//   kestrune_shell_hygiene_driver CASE_DIR...
+//   kestrune_shell_hygiene_driver [--locked] CASE_DIR...
 //     Exit status 1 when an answer or a saved file is not the expected one.
+//     --locked: the wiping containers take the locked pool, as the programs
+//     run them (the shim then sees the plain blocks only); the driver also
+//     prints the bytes left unwiped in the pool's released memory.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 #include "commands/commands.h"
 #include "commands/file_io.h"
 #include "common/json_object.h"
+#include "common/secret_memory.h"
 #include "common/testing/fixture_secrets.h"
 #include "common/testing/hygiene_cases.h"
 #include "summary/key_file_summary.h"
@@ -161,8 +165,17 @@ int Run(const std::vector<std::string>& dirs) {
 int main(int argc, char** argv) {
   int status;
   try {
-    status = argc < 2 ? 2 : Run({argv + 1, argv + argc});
-    if (status == 2) std::fprintf(stderr, "usage: kestrune_shell_hygiene_driver CASE_DIR...\n");
+    const bool locked = argc > 1 && std::string_view(argv[1]) == "--locked";
+    if (locked) kestrune::UseLockedSecretMemory();
+    const int first = locked ? 2 : 1;
+    status = argc <= first ? 2 : Run({argv + first, argv + argc});
+    if (status == 2) {
+      std::fprintf(stderr, "usage: kestrune_shell_hygiene_driver [--locked] CASE_DIR...\n");
+    }
+    if (locked) {
+      std::printf("secret bytes left in released locked memory: %zu (goal 0)\n",
+                  kestrune::UnwipedFreeSecretBytes());
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kestrune_shell_hygiene_driver: %s\n", e.what());
     status = 2;

@@ -1,7 +1,6 @@
 #include "lib/run.h"
 
 #include <gtk/gtk.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,16 +25,9 @@ namespace {
   std::exit(status);
 }
 
-// Nothing of this process's memory (mnemonics, keys) may end up in a core file.
-void DisableCoreDumps() {
-  const rlimit none{0, 0};
-  setrlimit(RLIMIT_CORE, &none);
-}
-
 }  // namespace
 
 int run(int argc, char** argv) {
-  DisableCoreDumps();
   KeepCachesAndSettingsInMemory();
   const LaunchOptions options = ReadLaunchOptions(argc, argv);
 

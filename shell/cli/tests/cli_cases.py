@@ -10,6 +10,7 @@ Usage: cli_cases.py CLI FIXTURES offline|online
 Ends with the line "N passed, N failed"; exit status 1 when a case failed.
 """
 import csv
+import ctypes
 import io
 import os
 import pty
@@ -230,6 +231,109 @@ def ended_at_prompt(how):
     return (os.WTERMSIG(status) if os.WIFSIGNALED(status) else None), hidden and echo, os.listdir(cwd)
 
 
+def as_nobody():
+    """Turns this (forked) process into the unprivileged user; False where it cannot."""
+    try:
+        os.setgroups([])
+        os.setgid(NOBODY)
+        os.setuid(NOBODY)
+        return True
+    except OSError:
+        return False
+
+
+def ptrace_attach_errno(pid):
+    """Tries PTRACE_ATTACH on pid from a child process of the unprivileged user;
+    returns the errno (0 when the attach worked), or None where the user cannot be taken."""
+    child = os.fork()
+    if child == 0:
+        if not as_nobody():
+            os._exit(255)
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.ptrace.restype = ctypes.c_long
+        libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p]
+        os._exit(0 if libc.ptrace(16, pid, None, None) == 0 else ctypes.get_errno())
+    _, status = os.waitpid(child, 0)
+    code = os.waitstatus_to_exitcode(status)
+    return None if code == 255 else code
+
+
+def proc_status(pid):
+    fields = {}
+    for line in open(f"/proc/{pid}/status"):
+        key, _, value = line.partition(":")
+        fields[key] = value.strip()
+    return fields
+
+
+def held_at_second_prompt(shares):
+    """Runs verify as the unprivileged user in a pseudo-terminal, with core files
+    allowed (ulimit -c unlimited), types the first mnemonic, and looks at the
+    process at the second prompt; then Ctrl-\\ there. Returns a dict of what
+    was seen, or None where the unprivileged user cannot be taken (not root)."""
+    folder = tempfile.mkdtemp(prefix="kestrune-cli-")
+    try:
+        os.chown(folder, NOBODY, NOBODY)
+    except OSError:
+        return None
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(folder)
+        resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+        if not as_nobody():
+            os._exit(255)
+        os.execve(CLI, [CLI, "verify", WALLET], {"PATH": "/usr/bin:/bin", "HOME": folder, "LANG": "C.UTF-8"})
+    shown = b""
+
+    def read_until(marker, limit=60):
+        nonlocal shown
+        end = time.time() + limit
+        while marker not in shown and time.time() < end:
+            ready, _, _ = select.select([fd], [], [], 0.5)
+            if ready:
+                try:
+                    chunk = os.read(fd, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+        return marker in shown
+
+    seen = {}
+    if read_until("第一个助记词".encode()):
+        time.sleep(0.2)
+        os.write(fd, shares[0] + b"\n")
+        seen["second prompt"] = read_until("第二个助记词".encode())
+        time.sleep(0.3)  # the first mnemonic is held; echo goes off
+        status = proc_status(pid)
+        seen["VmLck kB"] = int(status.get("VmLck", "0 kB").split()[0])
+        seen["/proc owner"] = os.stat(f"/proc/{pid}/mem").st_uid
+        seen["status owner"] = os.stat(f"/proc/{pid}/status").st_uid
+        seen["core limit"] = [line.split()[4:6] for line in open(f"/proc/{pid}/limits")
+                              if line.startswith("Max core file size")][0]
+        seen["ptrace errno"] = ptrace_attach_errno(pid)
+        os.kill(pid, signal.SIGCONT)  # in case an attach stopped it
+        time.sleep(0.2)
+        os.write(fd, b"\x1c")  # Ctrl-\\
+    else:
+        os.kill(pid, signal.SIGKILL)
+    end = time.time() + 30
+    while True:
+        done, wait_status = os.waitpid(pid, os.WNOHANG)
+        if done or time.time() > end:
+            break
+        read_until(b"\0", limit=0.2)
+    if not done:
+        os.kill(pid, signal.SIGKILL)
+        _, wait_status = os.waitpid(pid, 0)
+    os.close(fd)
+    seen["core dumped"] = os.WCOREDUMP(wait_status)
+    seen["files left"] = os.listdir(folder)
+    shutil.rmtree(folder, ignore_errors=True)
+    return seen
+
+
 results = []
 
 
@@ -332,6 +436,24 @@ def offline_cases():
         sig, restored, files = ended_at_prompt(how)
         case(f"{name} at a hidden prompt: echo restored, ended by the signal",
              sig == expected and restored and files == [], f"signal {sig}, echo restored {restored}, files {files}")
+
+    # The process that holds a mnemonic, run as an ordinary user with core
+    # files allowed: what another process of that user, and a crash, can get.
+    seen = held_at_second_prompt(shares)
+    if seen is None:
+        print("skip the hardening cases: they need root to run the tool as an ordinary user")
+        return
+    for name, ok in [
+        ("at the second prompt", seen.get("second prompt")),
+        ("not dumpable: /proc/PID/mem belongs to root", seen.get("/proc owner") == 0),
+        ("not dumpable: /proc/PID/status belongs to root", seen.get("status owner") == 0),
+        ("ptrace attach by the same user: EPERM", seen.get("ptrace errno") == 1),
+        ("the mnemonic's memory is locked: VmLck > 0", seen.get("VmLck kB", 0) > 0),
+        ("core file size limit 0, soft and hard", seen.get("core limit") == ["0", "0"]),
+        ("Ctrl-\\ at the second prompt: no core dumped", seen.get("core dumped") is False),
+        ("Ctrl-\\ at the second prompt: no core file", seen.get("files left") == []),
+    ]:
+        case("run as an ordinary user, " + name, bool(ok), str(seen))
 
 
 # Control characters as a hostile wallet file holds them: a window title with

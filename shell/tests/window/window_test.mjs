@@ -3,7 +3,11 @@
 // file dialogs). Run by scripts/test-window.sh inside a private network and
 // process namespace; see that script for the environment.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import {
+  chmodSync, chownSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync,
+} from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import * as app from '../harness/window_driver.mjs';
@@ -242,5 +246,75 @@ describe('application window', () => {
     await app.chooseInDialog('保存文件', target);
     assert.deepEqual(await answer, [true, null]);
     assert.equal(readFileSync(target, 'utf8'), 'wallet,chain,address,key\n中,ETH,0x1,0x2\n');
+  });
+});
+
+// The window run by an ordinary user: another process of that user can
+// neither attach to it nor read its memory, and no core file can be made.
+describe('the window as an ordinary user', () => {
+  const NOBODY = 65534;
+  const asNobody = ['--reuid=65534', '--regid=65534', '--clear-groups', '--'];
+  let child;
+
+  after(() => child?.kill('SIGKILL'));
+
+  test('is not dumpable, cannot be traced and makes no core file', async () => {
+    const base = mkdtempSync(join(tmpdir(), 'kestrune-nobody-'));
+    chmodSync(base, 0o755);
+    const dirs = {};
+    for (const name of ['HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME',
+      'XDG_RUNTIME_DIR']) {
+      dirs[name] = join(base, name.toLowerCase());
+      mkdirSync(dirs[name], { mode: 0o700 });
+      chownSync(dirs[name], NOBODY, NOBODY);
+    }
+    // Core files allowed for the user (ulimit -c unlimited), as a shell may set.
+    child = spawn('prlimit', ['--core=unlimited', 'setpriv', ...asNobody, APP], {
+      cwd: dirs.HOME,
+      stdio: 'ignore',
+      env: { PATH: process.env.PATH, DISPLAY: process.env.DISPLAY, NO_AT_BRIDGE: '1',
+        DBUS_SESSION_BUS_ADDRESS: 'disabled:', ...dirs },
+    });
+    const pid = child.pid;  // prlimit and setpriv exec the application in place
+    const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+    await waitFor('the window of the ordinary user', async () => {
+      try {
+        return xdotool('search', '--onlyvisible', '--pid', String(pid)) !== '';
+      } catch {
+        return false;
+      }
+    }, 20000);
+
+    // strace attaches with ptrace; on success it would trace until the time limit.
+    let attach;
+    try {
+      execFileSync('setpriv', [...asNobody, 'strace', '-qq', '-e', 'trace=none', '-p', String(pid)],
+        { timeout: 3000, stdio: ['ignore', 'ignore', 'pipe'] });
+      attach = 'attached';
+    } catch (e) {
+      attach = /Operation not permitted/.test(String(e.stderr)) ? 'EPERM' : 'attached';
+    }
+    const limits = readFileSync(`/proc/${pid}/limits`, 'utf8');
+    const seen = {
+      'runs as the ordinary user': readFileSync(`/proc/${pid}/status`, 'utf8').match(/^Uid:\s+(\d+)/m)[1],
+      '/proc/PID/mem belongs to root': statSync(`/proc/${pid}/mem`).uid,
+      '/proc/PID/status belongs to root': statSync(`/proc/${pid}/status`).uid,
+      'ptrace attach by the same user: EPERM': attach,
+      'core file size 0, soft and hard': limits.match(/^Max core file size\s+(\S+)\s+(\S+)/m).slice(1).join(' '),
+    };
+    // SIGQUIT asks for a core file: none is written where the process runs.
+    child.kill('SIGQUIT');
+    seen['SIGQUIT ends it'] = (await exited).signal;
+    child = null;
+    seen['no core file in its folder'] = readdirSync(dirs.HOME).filter((f) => f.startsWith('core'));
+    assert.deepEqual(seen, {
+      'runs as the ordinary user': String(NOBODY),
+      '/proc/PID/mem belongs to root': 0,
+      '/proc/PID/status belongs to root': 0,
+      'ptrace attach by the same user: EPERM': 'EPERM',
+      'core file size 0, soft and hard': '0 0',
+      'SIGQUIT ends it': 'SIGQUIT',
+      'no core file in its folder': [],
+    });
   });
 });

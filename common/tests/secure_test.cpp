@@ -1,0 +1,171 @@
+// The wiping containers: SecureString leaves no byte of a short text in its
+// own inline buffer once the text grew or the object died, and the locked
+// pool behind them hands out sound, locked, wiped memory, with one warning
+// where the lock limit stops it.
+#include "common/secure.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/secret_memory.h"
+
+namespace kestrune {
+namespace {
+
+constexpr std::string_view kShort = "abandon ability";  // fits the inline buffer
+const std::string kLong(40, 'z');
+
+// Whether the buffer holds any 6 consecutive bytes of the text.
+bool Holds(const unsigned char* buffer, std::size_t n, std::string_view text) {
+  for (std::size_t i = 0; i + 6 <= text.size(); ++i) {
+    const std::string_view part = text.substr(i, 6);
+    if (std::search(buffer, buffer + n, part.begin(), part.end()) != buffer + n) return true;
+  }
+  return false;
+}
+
+// Each case starts from a short text in the inline buffer and grows it or
+// replaces it with a text that needs the heap.
+struct GrowthCase {
+  const char* name;
+  std::function<void(SecureString&)> grow;
+};
+
+TEST(SecureString, LeavesNoShortTextInItsInlineBuffer) {
+  const SecureString heap_text(kLong);
+  const std::vector<GrowthCase> cases = {
+      {"append", [](SecureString& s) { s.append(kLong); }},
+      {"operator+=", [](SecureString& s) { s += kLong; }},
+      {"push_back",
+       [](SecureString& s) {
+         for (char c : kLong) s.push_back(c);
+       }},
+      {"reserve", [](SecureString& s) { s.reserve(100); }},
+      {"resize", [](SecureString& s) { s.resize(60, 'x'); }},
+      {"insert", [](SecureString& s) { s.insert(0, kLong); }},
+      {"replace", [](SecureString& s) { s.replace(0, 1, kLong); }},
+      {"assign", [](SecureString& s) { s.assign(kLong); }},
+      {"copy assignment", [&](SecureString& s) { s = heap_text; }},
+      {"move assignment", [&](SecureString& s) { s = SecureString(heap_text); }},
+      {"nothing (dies short)", [](SecureString&) {}},
+  };
+  for (const GrowthCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    alignas(SecureString) unsigned char buffer[sizeof(SecureString)];
+    auto* s = new (buffer) SecureString(kShort);
+    ASSERT_TRUE(Holds(buffer, sizeof buffer, kShort));
+    c.grow(*s);
+    const bool grew = s->size() > kShort.size();
+    if (grew) {
+      EXPECT_FALSE(Holds(buffer, sizeof buffer, kShort)) << "after growth";
+    }
+    s->~SecureString();
+    EXPECT_FALSE(Holds(buffer, sizeof buffer, kShort)) << "after destruction";
+  }
+}
+
+TEST(SecureString, KeepsItsTextThroughGrowth) {
+  SecureString s(kShort);
+  s.append(" zoo");
+  s += ' ';
+  s.push_back('!');
+  s.insert(0, ">");
+  s.reserve(200);
+  EXPECT_EQ(std::string(s), ">abandon ability zoo !");
+  s.resize(3);
+  EXPECT_EQ(std::string(s), ">ab");
+}
+
+// VmLck of this process, in kB.
+long LockedKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmLck:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+TEST(LockedSecretMemory, HandsOutLockedMemoryThatIsWipedOnRelease) {
+  UseLockedSecretMemory();
+  ASSERT_TRUE(LockedSecretMemoryInUse());
+  // Small and large blocks, released in a mixed order, never overlap.
+  std::vector<SecureString> texts;
+  for (int i = 0; i < 2000; ++i) {
+    const std::size_t n = i % 97 == 0 ? 70000 + i : 16 + i % 300;
+    texts.emplace_back(n, static_cast<char>('a' + i % 26));
+  }
+  EXPECT_GT(LockedSecretBytes(), 0U);
+  EXPECT_GT(LockedKb(), 0);
+  for (std::size_t i = 0; i < texts.size(); i += 2) texts[i] = SecureString();
+  for (std::size_t i = 1; i < texts.size(); i += 2) {
+    const std::size_t n = i % 97 == 0 ? 70000 + i : 16 + i % 300;
+    ASSERT_EQ(texts[i], SecureString(n, static_cast<char>('a' + i % 26))) << i;
+  }
+  texts.clear();
+
+  // A released small block is zero where the pool keeps it.
+  auto* kept = new SecureString(std::string(kLong) + "mnemonic words");
+  const char* at = kept->data();
+  const std::size_t n = kept->size();
+  delete kept;
+  EXPECT_TRUE(std::all_of(at, at + n, [](char c) { return c == 0; }));
+  EXPECT_EQ(UnwipedFreeSecretBytes(), 0U);
+
+  // A block released without the containers' wipe is seen (a block still in
+  // use keeps its arena mapped).
+  void* keeper = AllocateSecretMemory(16);
+  auto* raw = static_cast<char*>(AllocateSecretMemory(32));
+  std::memset(raw, 'k', 32);
+  ASSERT_TRUE(ReleaseSecretMemory(raw));
+  EXPECT_EQ(UnwipedFreeSecretBytes(), 32U);
+  ASSERT_TRUE(ReleaseSecretMemory(keeper));
+}
+
+// In a child with a small lock limit (and without the power to pass it): the
+// pool locks what the limit allows, goes on with plain memory and warns once.
+TEST(LockedSecretMemory, WarnsOnceWhereTheLockLimitIsReached) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(pipe_fds[1], 2);
+    ::close(pipe_fds[0]);
+    constexpr rlim_t kLimit = 65536;
+    const rlimit small{kLimit, kLimit};
+    if (::setrlimit(RLIMIT_MEMLOCK, &small) != 0) ::_exit(10);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(11);
+    UseLockedSecretMemory();
+    SecureBytes first(1 << 20, 1);
+    SecureBytes second(1 << 20, 2);
+    SecureString small_text(100, 'x');
+    const bool sound = first[12345] == 1 && second[54321] == 2 && small_text[99] == 'x';
+    const long locked_kb = LockedKb();  // locks are not inherited through fork
+    ::_exit(sound && locked_kb > 0 && locked_kb <= 64 ? 0 : 12);
+  }
+  ::close(pipe_fds[1]);
+  std::string err;
+  char chunk[256];
+  for (ssize_t r; (r = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) err.append(chunk, r);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(err, "warning: memory lock limit reached; secrets may be swapped to disk\n");
+}
+
+}  // namespace
+}  // namespace kestrune
