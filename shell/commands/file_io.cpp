@@ -176,9 +176,17 @@ int MoveIntoPlace(int dir, const std::string& temp, const std::string& name, Rep
   if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // File systems without the no-replace rename: link() refuses an existing name too.
-  if (::linkat(dir, temp.c_str(), dir, name.c_str(), 0) != 0) return errno;
-  ::unlinkat(dir, temp.c_str(), 0);
-  return 0;
+  if (::linkat(dir, temp.c_str(), dir, name.c_str(), 0) == 0) {
+    ::unlinkat(dir, temp.c_str(), 0);
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+  // Nor hard links (FAT): look, then rename. Only another writer racing for
+  // the same name in these microseconds could be replaced.
+  struct stat existing {};
+  if (::fstatat(dir, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
 }
 
 // Whether openat(O_TMPFILE) failed because the file system (or kernel) has

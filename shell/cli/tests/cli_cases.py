@@ -608,7 +608,7 @@ image=$1 mount=$2 copy=$3 old=$4; shift 4
 # The kernel's driver where it has one, else the FUSE one (fusefat).
 if mount -t vfat -o loop,fmask=0022,dmask=0022 "$image" "$mount" 2>/dev/null; then
   unmount() { umount "$mount"; }
-elif command -v fusefat >/dev/null && fusefat -o rw+ "$image" "$mount" >/dev/null; then
+elif command -v fusefat >/dev/null && fusefat -o rw+ "$image" "$mount" >/dev/null 2>&1; then
   unmount() { fusermount -u "$mount"; }
 else
   echo "no vfat driver: neither the kernel's nor fusefat" >&2
