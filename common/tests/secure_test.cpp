@@ -97,7 +97,22 @@ long LockedKb() {
   return -1;
 }
 
+// The sanitizers' runtime turns mlock into a no-op that reports success, so
+// nothing is locked and no limit is reached under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMlockWorks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMlockWorks = false;
+#else
+constexpr bool kMlockWorks = true;
+#endif
+#else
+constexpr bool kMlockWorks = true;
+#endif
+
 TEST(LockedSecretMemory, HandsOutLockedMemoryThatIsWipedOnRelease) {
+  if (!kMlockWorks) GTEST_SKIP() << "mlock is a no-op under the sanitizers";
   UseLockedSecretMemory();
   ASSERT_TRUE(LockedSecretMemoryInUse());
   // Small and large blocks, released in a mixed order, never overlap.
@@ -136,6 +151,7 @@ TEST(LockedSecretMemory, HandsOutLockedMemoryThatIsWipedOnRelease) {
 // In a child with a small lock limit (and without the power to pass it): the
 // pool locks what the limit allows, goes on with plain memory and warns once.
 TEST(LockedSecretMemory, WarnsOnceWhereTheLockLimitIsReached) {
+  if (!kMlockWorks) GTEST_SKIP() << "mlock is a no-op under the sanitizers";
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
   const pid_t child = ::fork();
