@@ -77,37 +77,15 @@ def write(name, data):
 def typed_through_pty(shares):
     """Runs verify with the three mnemonics typed at the prompts of a pseudo-terminal.
     Returns (exit status, everything the terminal showed)."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(tempfile.mkdtemp(prefix="kestrune-cli-"))
-        os.execv(CLI, [CLI, "verify", WALLET])
-    shown = b""
-
-    def read_until(marker, limit=60):
-        nonlocal shown
-        end = time.time() + limit
-        while marker not in shown and time.time() < end:
-            ready, _, _ = select.select([fd], [], [], 0.5)
-            if ready:
-                try:
-                    chunk = os.read(fd, 4096)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                shown += chunk
-        return marker in shown
-
+    t = Pty([CLI, "verify", WALLET], tempfile.mkdtemp(prefix="kestrune-cli-"))
     for i, share in enumerate(shares):
-        if not read_until(("第%s个助记词" % "一二三"[i]).encode()):
+        if not t.read_until(PROMPT[i].encode()):
             break
-        time.sleep(0.2)  # the prompt is written before echo goes off
-        os.write(fd, share + b"\n")
-    read_until(b"\xe6\x9c\xaa\xe4\xbf\x9d\xe5\xad\x98")  # "未保存"
-    _, status = os.waitpid(pid, 0)
-    read_until(b"\0", limit=1)
-    os.close(fd)
-    return os.waitstatus_to_exitcode(status), shown.decode(errors="replace")
+        t.type(share + b"\n")
+    t.read_until("未保存".encode())
+    status = t.wait()
+    os.close(t.fd)
+    return os.waitstatus_to_exitcode(status), t.shown.decode(errors="replace")
 
 
 def raw_controls(data):
@@ -121,12 +99,14 @@ def raw_controls(data):
 class Pty:
     """A child on a new pseudo-terminal; `shown` is everything the terminal showed."""
 
-    def __init__(self, argv, cwd, core_limit=None):
+    def __init__(self, argv, cwd, core_limit=None, before_exec=None):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(cwd)
             if core_limit is not None:
                 resource.setrlimit(resource.RLIMIT_CORE, (core_limit, core_limit))
+            if before_exec is not None and not before_exec():
+                os._exit(255)
             env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": cwd, "LANG": "C.UTF-8",
                    "PS1": "$ ", "TERM": "dumb"}
             try:
@@ -276,35 +256,12 @@ def held_at_second_prompt(shares):
         os.chown(folder, NOBODY, NOBODY)
     except OSError:
         return None
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(folder)
-        resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
-        if not as_nobody():
-            os._exit(255)
-        os.execve(CLI, [CLI, "verify", WALLET], {"PATH": "/usr/bin:/bin", "HOME": folder, "LANG": "C.UTF-8"})
-    shown = b""
-
-    def read_until(marker, limit=60):
-        nonlocal shown
-        end = time.time() + limit
-        while marker not in shown and time.time() < end:
-            ready, _, _ = select.select([fd], [], [], 0.5)
-            if ready:
-                try:
-                    chunk = os.read(fd, 4096)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                shown += chunk
-        return marker in shown
-
+    t = Pty([CLI, "verify", WALLET], folder, core_limit=resource.RLIM_INFINITY, before_exec=as_nobody)
+    pid = t.pid
     seen = {}
-    if read_until("第一个助记词".encode()):
-        time.sleep(0.2)
-        os.write(fd, shares[0] + b"\n")
-        seen["second prompt"] = read_until("第二个助记词".encode())
+    if t.read_until(PROMPT[0].encode()):
+        t.type(shares[0] + b"\n")
+        seen["second prompt"] = t.read_until(PROMPT[1].encode())
         time.sleep(0.3)  # the first mnemonic is held; echo goes off
         status = proc_status(pid)
         seen["VmLck kB"] = int(status.get("VmLck", "0 kB").split()[0])
@@ -314,20 +271,9 @@ def held_at_second_prompt(shares):
                               if line.startswith("Max core file size")][0]
         seen["ptrace errno"] = ptrace_attach_errno(pid)
         os.kill(pid, signal.SIGCONT)  # in case an attach stopped it
-        time.sleep(0.2)
-        os.write(fd, b"\x1c")  # Ctrl-\\
-    else:
-        os.kill(pid, signal.SIGKILL)
-    end = time.time() + 30
-    while True:
-        done, wait_status = os.waitpid(pid, os.WNOHANG)
-        if done or time.time() > end:
-            break
-        read_until(b"\0", limit=0.2)
-    if not done:
-        os.kill(pid, signal.SIGKILL)
-        _, wait_status = os.waitpid(pid, 0)
-    os.close(fd)
+        t.type(b"\x1c")  # Ctrl-\\
+    wait_status = t.wait(limit=30)
+    os.close(t.fd)
     seen["core dumped"] = os.WCOREDUMP(wait_status)
     seen["files left"] = os.listdir(folder)
     shutil.rmtree(folder, ignore_errors=True)
