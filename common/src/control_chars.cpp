@@ -2,18 +2,18 @@
 
 #include <cstdint>
 
+#include "common/hex.h"
 #include "common/utf8.h"
 
 namespace kestrune {
 namespace {
 
 void AppendEscaped(std::string& out, std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
   for (const char ch : bytes) {
     const auto b = static_cast<std::uint8_t>(ch);
     out += "\\x";
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
+    out += kHexDigits[b >> 4];
+    out += kHexDigits[b & 0xF];
   }
 }
 
