@@ -3,6 +3,17 @@ import { expect, it } from 'vitest';
 import { installBridge } from '../test/fakeBridge';
 import { renderWizard, sampleWords } from '../test/renderWizard';
 
+// Step 4 with three valid mnemonics and the wallet file text keyFile.
+function renderStep4(keyFile: string) {
+  renderWizard('/shard4', {
+    shard1: sampleWords(0).join(' '),
+    shard2: sampleWords(5).join(' '),
+    shard3: sampleWords(9).join(' '),
+    keyFile,
+    keyFilePath: 'wallet.csv',
+  });
+}
+
 it('step 4 shows the overlay before it sends the recovery command', async () => {
   let overlayAtCall: HTMLElement | null = null;
   installBridge({
@@ -11,13 +22,7 @@ it('step 4 shows the overlay before it sends the recovery command', async () => 
       return { ok: false, data: '', msg: 'no', log_msg: '' };
     },
   });
-  renderWizard('/shard4', {
-    shard1: sampleWords(0).join(' '),
-    shard2: sampleWords(5).join(' '),
-    shard3: sampleWords(9).join(' '),
-    keyFile: 'Wallet,EcdPk,EddPk,Chain,Address,Path\n',
-    keyFilePath: 'wallet.csv',
-  });
+  renderStep4('Wallet,EcdPk,EddPk,Chain,Address,Path\n');
   fireEvent.click(screen.getByRole('button', { name: '完成恢复' }));
   await waitFor(() => expect(screen.getByText('no')).toBeInTheDocument());
   expect(overlayAtCall).not.toBeNull();
@@ -42,13 +47,7 @@ it.each([
     [c.command]: () => c.answer,
     export_private_key: () => null,
   });
-  renderWizard('/shard4', {
-    shard1: sampleWords(0).join(' '),
-    shard2: sampleWords(5).join(' '),
-    shard3: sampleWords(9).join(' '),
-    keyFile: 'Wallet,EcdPk,EddPk,Chain,Address\n',
-    keyFilePath: 'wallet.csv',
-  });
+  renderStep4('Wallet,EcdPk,EddPk,Chain,Address\n');
   fireEvent.click(screen.getByRole('button', { name: c.button }));
   await waitFor(() => expect(screen.getByRole('alert')).toHaveTextContent(NO_RECORDS));
   expect(screen.getByRole('alert').textContent).toBe(NO_RECORDS);
