@@ -1,8 +1,6 @@
 #include "commands/file_io.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sodium.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,6 +15,7 @@
 #include <new>
 #include <optional>
 
+#include "commands/deferred_signals.h"
 #include "common/utf8.h"
 
 namespace kestrune::shell {
@@ -126,24 +125,6 @@ bool ModeUnprotected(int fd) {
   return (st.st_mode & 07777) != 0600;
 }
 
-// Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT back while a named temporary
-// exists; they are delivered when the mask is restored.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
-    pthread_sigmask(SIG_BLOCK, &held, &old_);
-  }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-
- private:
-  sigset_t old_{};
-};
-
 // A short hidden name for a temporary, so that any name the folder accepts
 // for the file itself, 255 bytes included, can be saved.
 std::string TempName() {
@@ -220,8 +201,8 @@ SaveResult SaveFile(const std::string& path, std::string_view bytes, Replace rep
   }
 
   SaveResult result;
-  std::optional<HeldSignals> held;  // from the first named temporary on
-  std::string temp;                 // the temporary's name while it has one
+  std::optional<DeferredSignals> held;  // from the first named temporary on
+  std::string temp;                     // the temporary's name while it has one
   int err = 0;
   Fd file(::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (file.get() >= 0) {
