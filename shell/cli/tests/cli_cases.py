@@ -545,29 +545,9 @@ MKFS_VFAT = shutil.which("mkfs.vfat") or next(
     (p for p in ("/usr/sbin/mkfs.vfat", "/sbin/mkfs.vfat") if os.path.exists(p)), None)
 
 
-# Run in a private mount namespace: mounts IMAGE (vfat, files shown as mode 0755) on MOUNT,
-# puts OLD in MOUNT/recovered_data.csv unless it is empty, runs the tool, copies what MOUNT
-# holds afterwards to COPY, and exits with the tool's status. "mounted" marks a mount that
-# worked.
-IN_VFAT = r"""
-image=$1 mount=$2 copy=$3 old=$4; shift 4
-# The kernel's driver where it has one, else the FUSE one (fusefat).
-if mount -t vfat -o loop,fmask=0022,dmask=0022 "$image" "$mount" 2>/dev/null; then
-  unmount() { umount "$mount"; }
-elif command -v fusefat >/dev/null && fusefat -o rw+ "$image" "$mount" >/dev/null 2>&1; then
-  unmount() { fusermount -u "$mount"; }
-else
-  echo "no vfat driver: neither the kernel's nor fusefat" >&2
-  exit 1
-fi
-: >mounted
-[ -z "$old" ] || printf %s "$old" >"$mount/recovered_data.csv"
-"$@"
-status=$?
-cp -a "$mount/." "$copy/"
-unmount
-exit "$status"
-"""
+# Mounts a vfat image around one command (see the script for its arguments).
+IN_VFAT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "common",
+                       "testing", "in_vfat.sh")
 
 
 def vfat_image(d):
@@ -592,7 +572,7 @@ def vfat_cases():
         ("--force over a file on vfat: replaced, one warning line, no other file", "old", ["--force"]),
     ]
     for name, old, force in rows:
-        prefix = ("unshare", "-m", "--propagation", "private", "--", "sh", "-c", IN_VFAT, "_",
+        prefix = ("unshare", "-m", "--propagation", "private", "--", IN_VFAT,
                   "fat.img", "fat", "fat-copy", old)
         r = Run(["recover"] + force + ["--shares", SHARES, WALLET, "fat/recovered_data.csv"],
                 setup=vfat_image, prefix=prefix)
