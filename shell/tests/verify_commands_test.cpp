@@ -2,11 +2,14 @@
 // the dispatcher as the page calls them, with the core and dialogs doubled.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "command_fixture.h"
 #include "commands/commands.h"
@@ -16,6 +19,7 @@
 namespace kestrune::shell {
 namespace {
 
+namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using testing::FakeCore;
 
@@ -148,6 +152,35 @@ TEST_F(VerifyCommandsTest, SaveAnswersNullUnlessAskedForDetails) {
     std::ostringstream saved;
     saved << in.rdbuf();
     EXPECT_EQ(saved.str(), c.content);
+  }
+}
+
+// Run by ctest's shell_export_on_vfat inside a mounted vfat image, whose
+// folder it names; skipped elsewhere.
+TEST_F(VerifyCommandsTest, SaveOnAMediumWithoutModesAnswersTheWarningLine) {
+  const char* folder = std::getenv("KESTRUNE_TEST_VFAT_FOLDER");
+  if (folder == nullptr) GTEST_SKIP() << "runs inside a vfat mount (ctest: shell_export_on_vfat)";
+  const std::string unprotected =
+      "此存储介质无法保护文件权限，其他用户可能读取该文件；请移至受保护的存储位置，或用后删除。";
+  for (const bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "replacing a file" : "a new file");
+    const fs::path path = fs::path(folder) / "recovered_data.csv";
+    if (existed) std::ofstream(path) << "old";
+    dialogs_.path = path.string();
+    const Answer a = Call("export_private_key", json{{"content", kRecovered}, {"summary", true}});
+    ASSERT_TRUE(a.ok) << a.text;
+    const json answer = json::parse(std::string(a.text));
+    EXPECT_EQ(answer["fileName"], "recovered_data.csv");
+    EXPECT_EQ(answer["summary"]["records"], 2);
+    EXPECT_EQ(answer["warnings"], json::array({unprotected}));
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream saved;
+    saved << in.rdbuf();
+    EXPECT_EQ(saved.str(), kRecovered);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"recovered_data.csv"});
+    fs::remove(path);
   }
 }
 
