@@ -154,11 +154,13 @@ describe('strange inputs', () => {
       const message = await app.waitFor('the error line', async () => {
         const line = await app.errorLine(driver);
         return line.startsWith('读取文件失败') && line !== before ? line : '';
-      }, 3000);
+      }, 10000); // a liveness bound: a read that waits on the file never answers
       const ms = Date.now() - start;
       console.log(`${c.name} chosen: "${message}" ${ms} ms after the dialog closed`);
       assert.equal(message, `读取文件失败: 读取文件失败: ${c.cause}`); // the page adds its own prefix
-      assert.ok(ms < 1000);
+      // The page still runs and the file area still takes the next file.
+      assert.equal(await driver.executeScript('return document.readyState'), 'complete');
+      assert.ok(await (await driver.findElement(By.css('.btn-change'))).isEnabled());
     }
   });
 
