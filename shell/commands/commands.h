@@ -2,11 +2,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <variant>
 
 #include "bridge/core_bridge.h"
 #include "commands/dialogs.h"
+#include "commands/run_state.h"
 #include "common/secure.h"
 
 namespace kestrune::shell {
@@ -15,6 +17,9 @@ namespace kestrune::shell {
 struct CommandEnv {
   const CoreBridge& core;
   FileDialogs& dialogs;
+  // The window's recovery in progress, for its progress and stop calls; may
+  // be null (no progress is kept then).
+  RecoveryRunState* run = nullptr;
 };
 
 // One answer to the page: on success `text` is a JSON value, otherwise it is
@@ -39,6 +44,14 @@ using CommandStep = std::variant<Answer, OffThreadWork>;
 // with the shell's own error texts; the command's body does not run then.
 // The message's argument texts are wiped before returning.
 CommandStep PrepareCommandMessage(std::string_view message, const CommandEnv& env);
+
+// The calls the page makes while a recovery runs, answered at once on the
+// calling (main) thread instead of waiting in line behind it:
+// `recovery_progress` answers RecoveryRunState::ProgressJson() ({"running":
+// false,"done":0,"total":0} without a run state), `cancel_recovery` stops the
+// run in progress between chunks and answers null. Returns nothing for any
+// other message, which then takes the ordinary way.
+std::optional<Answer> AnswerAtOnce(std::string_view message, const CommandEnv& env);
 
 // Runs one command call to its end on the calling thread, off-thread work
 // included; `message` as for PrepareCommandMessage.
