@@ -115,6 +115,8 @@ CommandStep RecoveryStep(const CommandMessage& args, std::string_view command,
     if (const auto* error = std::get_if<std::string>(&arg)) return Fail(*error);
     texts[i] = std::get<const SecureString*>(arg);
   }
+  // Refused before any copy is made, at once.
+  if (texts[3]->size() > kWindowMaxWalletBytes) return Fail(kWindowWalletTooLarge);
   // The message's own texts are wiped when this call returns; the work keeps copies.
   std::array<SecureString, 4> copies;
   for (std::size_t i = 0; i < copies.size(); ++i) copies[i].assign(*texts[i]);

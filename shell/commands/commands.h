@@ -1,6 +1,7 @@
 // The page's native commands and the dispatcher that runs them.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -12,6 +13,16 @@
 #include "common/secure.h"
 
 namespace kestrune::shell {
+
+// The largest wallet data file the window recovers or verifies: 64 MiB,
+// about 250,000 records. The text crosses between the page and the shell
+// several times, so a larger file is left to the terminal tool, which reads
+// it once.
+inline constexpr std::size_t kWindowMaxWalletBytes = std::size_t{64} << 20;
+// The refusal of a larger file, naming the terminal tool and both limits.
+inline constexpr std::string_view kWindowWalletTooLarge =
+    "钱包数据文件超过窗口的上限 64 MiB（约 250,000 条记录），"
+    "请改用终端工具 kestrune-recovery-cli（上限 1.5 GiB，约 5,000,000 条记录）";
 
 // What the commands need from outside.
 struct CommandEnv {
