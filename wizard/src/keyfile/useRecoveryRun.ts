@@ -2,7 +2,7 @@
 // the page's overlay.
 import { useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { OFFLINE_REQUIRED } from '../messages';
+import { OFFLINE_REQUIRED, WINDOW_MAX_WALLET_CHARS, WINDOW_WALLET_TOO_LARGE } from '../messages';
 import { trimSpace } from '../mnemonic/validate';
 import { useRecovery } from '../state/RecoveryContext';
 import { afterNextPaint } from './afterPaint';
@@ -35,6 +35,11 @@ export function useRecoveryRun(online: boolean, setMessage: (text: string) => vo
     }
     if (trimSpace(keyFile) === '') {
       setMessage('请先选择私钥文件');
+      return false;
+    }
+    // Not sent at all: the shell would refuse it, after copies the window cannot afford.
+    if (keyFile.length > WINDOW_MAX_WALLET_CHARS) {
+      setMessage(WINDOW_WALLET_TOO_LARGE);
       return false;
     }
     setRunning(true);

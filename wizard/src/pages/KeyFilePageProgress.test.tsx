@@ -4,6 +4,7 @@ import { groupThousands, timeLeftText } from '../components/RunProgress';
 import type { RecoverResult } from '../native/types';
 import { deferred, installBridge } from '../test/fakeBridge';
 import { renderWizard, sampleWords } from '../test/renderWizard';
+import { WINDOW_MAX_WALLET_CHARS, WINDOW_WALLET_TOO_LARGE } from '../messages';
 
 const SEED = {
   shard1: sampleWords(0).join(' '),
@@ -61,6 +62,17 @@ describe('the running overlay', () => {
     expect(bridge.names()).toContain('cancel_recovery');
     expect(bridge.names()).not.toContain('export_private_key');
     expect(screen.getByRole('button', { name: '完成恢复' })).toBeEnabled();
+  });
+
+  it('refuses a wallet data file over the window limit at once, naming the terminal tool', () => {
+    const bridge = installBridge({});
+    const keyFile = SEED.keyFile + 'x'.repeat(WINDOW_MAX_WALLET_CHARS);
+    renderWizard('/shard4', { ...SEED, keyFile });
+    fireEvent.click(screen.getByRole('button', { name: '仅验证备份' }));
+    expect(screen.getByRole('alert').textContent).toBe(WINDOW_WALLET_TOO_LARGE);
+    expect(screen.getByRole('alert').textContent).toContain('kestrune-recovery-cli');
+    expect(bridge.calls).toEqual([]);
+    expect(screen.queryByText('正在恢复私钥...')).toBeNull();
   });
 
   it('formats counts and the time left', () => {
