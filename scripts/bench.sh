@@ -38,8 +38,8 @@ awk -v t1="$(field wall_s "$one")" -v m1="$(field peak_mb "$one")" -v ok1="$(fie
   -v n="$(field threads "$pool")" 'BEGIN {
     printf "  1 thread            %7.3f s   peak %7.1f MB%s\n", t1, m1, ok1 ? "" : "  (FAILED)"
     printf "  pool, %2d threads    %7.3f s   peak %7.1f MB%s\n", n, tp, mp, okp ? "" : "  (FAILED)"
-    printf "  speed-up            %7.2f     goal >= 1.7 on 2 cores: %s\n", t1 / tp, t1 / tp >= 1.7 ? "met" : "missed"
-    printf "  peak pool / 1 thread %6.2f     goal <= 1.25: %s\n", mp / m1, mp / m1 <= 1.25 ? "met" : "missed"
+    printf "  speed-up            %7.2f     goal >= 1.7 on 2 cores: %s\n", t1 / tp, (t1 / tp >= 1.7 ? "met" : "missed")
+    printf "  peak pool / 1 thread %6.2f     goal <= 1.25: %s\n", mp / m1, (mp / m1 <= 1.25 ? "met" : "missed")
   }'
 
 # The terminal tool on the largest wallet asked of it; --allow-online: the
