@@ -28,10 +28,11 @@ RANKS = {
 
     "shell/bridge": 6,
     "shell/summary": 7,
-    "shell/commands": 8,
-    "shell/queue": 9,
-    "shell/lib": 10,
-    "shell/cli": 11, "shell": 11,
+    "shell/runner": 8,
+    "shell/commands": 9,
+    "shell/queue": 10,
+    "shell/lib": 11,
+    "shell/cli": 12, "shell": 12,
 }
 # What the shell may see of the core: its C interface.
 CORE_FACE = {"core/include"}

@@ -100,6 +100,14 @@ configure_sanitized() {
   cmake -S "$REPO_ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${SANITIZE_CMAKE_FLAGS[@]}"
 }
 
+# Configures DIR as the Debug build under ThreadSanitizer of the core, the
+# common library and the recovery runner with its tests (no app: the runner
+# needs no GTK; the benchmark's wallet generator feeds its tests).
+configure_thread_sanitized() {
+  cmake -S "$REPO_ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_WERROR=ON \
+    -DKESTRUNE_SANITIZE_THREAD=ON -DKESTRUNE_BUILD_APP=OFF -DKESTRUNE_BUILD_BENCH=ON
+}
+
 # Configures DIR with clang, the sanitizers and libFuzzer, and builds the fuzz
 # targets into DIR/fuzz-bin (listed in DIR/fuzz_targets.txt).
 build_fuzz_targets() {

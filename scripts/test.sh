@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test suite. Installs what it needs first.
-# Usage: scripts/test.sh   (builds in build/ci and build/asan)
+# Usage: scripts/test.sh   (builds in build/ci, build/asan and build/tsan)
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 cd "$REPO_ROOT"
@@ -30,6 +30,13 @@ cmake --build build/asan -j "$jobs" --target core_tests common_tests
   export_sanitizer_options abort_on_error=1
   ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs" --timeout 1200 -L 'core|common'
 )
+
+echo "== Recovery runner on a pool of threads under ThreadSanitizer"
+configure_thread_sanitized build/tsan
+cmake --build build/tsan -j "$jobs" --target runner_tests
+# The large wallet's row is left out: under the sanitizer it takes minutes.
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure --no-tests=error \
+  -j "$jobs" --timeout 1200 -L runner -E LargeBenchWallet
 
 # Further suites (pages, real window, fuzzing) each have a script of their own.
 for suite in test-wizard test-window test-e2e test-cli test-hygiene fuzz-short test-package; do

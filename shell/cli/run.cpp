@@ -11,6 +11,8 @@
 
 #include "bridge/core_bridge.h"
 #include "cli/default_route.h"
+#include "cli/progress_line.h"
+#include "cli/run_signals.h"
 #include "cli/shares.h"
 #include "cli/summary_text.h"
 #include "cli/tty_prompt.h"
@@ -26,6 +28,9 @@ namespace {
 constexpr const char* kOnline =
     "检测到网络连接，此工具必须在离线环境下使用。请断开网络连接后再继续操作。\n"
     "（本机有默认网络路由；确需继续时加 --allow-online）";
+
+// What Ctrl-C (or SIGTERM, SIGHUP) during the recovery leaves on the terminal.
+constexpr const char* kStopped = "已停止，未保存任何文件";
 
 // Prints a failure line: the text from outside in it (paths, file contents,
 // the core's messages) with its control characters shown, not acted on.
@@ -97,7 +102,23 @@ int RunRecoveryAction(const Options& options) {
   const auto& s = std::get<std::array<SecureString, 3>>(shares);
 
   const shell::CoreBridge core(shell::LinkedCoreApi());
-  auto run = shell::RecoverChecked(core, s[0], s[1], s[2], std::get<SecureString>(wallet));
+  int stopped_by = 0;
+  auto run = [&] {
+    const RunSignals signals;
+    ProgressLine line;
+    shell::RunControl control;
+    control.progress = [&line](std::size_t done, std::size_t total) { line.Show(done, total); };
+    control.cancel = &signals.stop();
+    auto outcome =
+        shell::RecoverChecked(core, s[0], s[1], s[2], std::get<SecureString>(wallet), &control);
+    // A signal after the last chunk stops the run too: nothing is saved.
+    stopped_by = signals.signal();
+    return outcome;
+  }();
+  if (stopped_by != 0) {
+    std::fprintf(stderr, "%s\n", kStopped);
+    return kExitStoppedBase + stopped_by;
+  }
   if (const auto* error = std::get_if<SecureString>(&run)) {
     return Failed("恢复失败: " + std::string(*error));
   }

@@ -10,12 +10,18 @@ namespace kestrune::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// Stopped by a signal during the recovery: this plus the signal's number, as
+// a shell reports a process the signal ended (130 for Ctrl-C).
+inline constexpr int kExitStoppedBase = 128;
 
 // Runs `options` (action verify or recover): the offline rule, the wallet
 // data file, the mnemonics, the recovery through the window's own path, then
 // the summary on standard output (and OUT written for recover). Failures go
-// to standard error as one message line (and the core's diagnostic). Returns
-// kExitOk or kExitFailed.
+// to standard error as one message line (and the core's diagnostic). On a
+// terminal, standard error shows the count of records done while the
+// recovery runs. Ctrl-C, SIGTERM or SIGHUP then stop it between chunks:
+// nothing is saved. Returns kExitOk, kExitFailed, or kExitStoppedBase plus
+// the signal's number.
 int RunRecoveryAction(const Options& options);
 
 }  // namespace kestrune::cli

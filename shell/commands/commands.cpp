@@ -115,11 +115,20 @@ CommandStep RecoveryStep(const CommandMessage& args, std::string_view command,
     if (const auto* error = std::get_if<std::string>(&arg)) return Fail(*error);
     texts[i] = std::get<const SecureString*>(arg);
   }
+  // Refused before any copy is made, at once.
+  if (texts[3]->size() > kWindowMaxWalletBytes) return Fail(kWindowWalletTooLarge);
   // The message's own texts are wiped when this call returns; the work keeps copies.
   std::array<SecureString, 4> copies;
   for (std::size_t i = 0; i < copies.size(); ++i) copies[i].assign(*texts[i]);
   return OffThreadWork([&env, to_answer, in = std::move(copies)] {
-    return to_answer(RecoverChecked(env.core, in[0], in[1], in[2], in[3]));
+    if (env.run == nullptr) return to_answer(RecoverChecked(env.core, in[0], in[1], in[2], in[3]));
+    env.run->Start();
+    struct Ending {
+      RecoveryRunState* run;
+      ~Ending() { run->End(); }
+    } ending{env.run};
+    const RunControl control = env.run->Control();
+    return to_answer(RecoverChecked(env.core, in[0], in[1], in[2], in[3], &control));
   });
 }
 
@@ -183,6 +192,25 @@ CommandStep PrepareCommandMessage(std::string_view message, const CommandEnv& en
   if (name == "export_private_key") return ExportPrivateKey(*parsed, env);
   if (name == "verify_backup") return RecoveryStep(*parsed, name, env, VerifyAnswer);
   return Fail("command `" + name + "` not found");
+}
+
+std::optional<Answer> AnswerAtOnce(std::string_view message, const CommandEnv& env) {
+  // Cheap first test: most messages are none of these two.
+  if (message.find("recovery_progress") == std::string_view::npos &&
+      message.find("cancel_recovery") == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::optional<CommandMessage> parsed = ReadCommandMessage(message);
+  if (!parsed) return std::nullopt;
+  if (parsed->name == "recovery_progress") {
+    if (env.run == nullptr) return Succeed(SecureString(R"({"running":false,"done":0,"total":0})"));
+    return Succeed(env.run->ProgressJson());
+  }
+  if (parsed->name == "cancel_recovery") {
+    if (env.run != nullptr) env.run->RequestStop();
+    return Succeed(SecureString("null"));
+  }
+  return std::nullopt;
 }
 
 Answer HandleCommandMessage(std::string_view message, const CommandEnv& env) {

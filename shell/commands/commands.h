@@ -1,20 +1,36 @@
 // The page's native commands and the dispatcher that runs them.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <variant>
 
 #include "bridge/core_bridge.h"
 #include "commands/dialogs.h"
+#include "commands/run_state.h"
 #include "common/secure.h"
 
 namespace kestrune::shell {
+
+// The largest wallet data file the window recovers or verifies: 64 MiB,
+// about 250,000 records. The text crosses between the page and the shell
+// several times, so a larger file is left to the terminal tool, which reads
+// it once.
+inline constexpr std::size_t kWindowMaxWalletBytes = std::size_t{64} << 20;
+// The refusal of a larger file, naming the terminal tool and both limits.
+inline constexpr std::string_view kWindowWalletTooLarge =
+    "钱包数据文件超过窗口的上限 64 MiB（约 250,000 条记录），"
+    "请改用终端工具 kestrune-recovery-cli（上限 1.5 GiB，约 5,000,000 条记录）";
 
 // What the commands need from outside.
 struct CommandEnv {
   const CoreBridge& core;
   FileDialogs& dialogs;
+  // The window's recovery in progress, for its progress and stop calls; may
+  // be null (no progress is kept then).
+  RecoveryRunState* run = nullptr;
 };
 
 // One answer to the page: on success `text` is a JSON value, otherwise it is
@@ -39,6 +55,14 @@ using CommandStep = std::variant<Answer, OffThreadWork>;
 // with the shell's own error texts; the command's body does not run then.
 // The message's argument texts are wiped before returning.
 CommandStep PrepareCommandMessage(std::string_view message, const CommandEnv& env);
+
+// The calls the page makes while a recovery runs, answered at once on the
+// calling (main) thread instead of waiting in line behind it:
+// `recovery_progress` answers RecoveryRunState::ProgressJson() ({"running":
+// false,"done":0,"total":0} without a run state), `cancel_recovery` stops the
+// run in progress between chunks and answers null. Returns nothing for any
+// other message, which then takes the ordinary way.
+std::optional<Answer> AnswerAtOnce(std::string_view message, const CommandEnv& env);
 
 // Runs one command call to its end on the calling thread, off-thread work
 // included; `message` as for PrepareCommandMessage.

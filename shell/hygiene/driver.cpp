@@ -1,4 +1,5 @@
-// The shell's hygiene driver: runs the fixtures through the page's
+// The shell's hygiene driver: runs the fixtures (and one of them many
+// times over, so the recovery runs in chunks on the pool) through the page's
 // secret-carrying commands, verify_backup, then recover_private_key and
 // export_private_key with the recovered file, exactly as the window's command
 // handler does (the terminal tool shares the verify path), with the
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -96,6 +98,34 @@ bool HoldsKeyRecord(std::string_view expected) {
   return summary == nullptr || summary->records > 0;
 }
 
+// Times over that a case's records are repeated: past the size the runner
+// runs as one call (4,000 records), for a good case of 40 records.
+constexpr int kRepeats = 150;
+
+// Returns `c` with its records repeated kRepeats times, and the path of its
+// expected recovered-key file, written into `folder` from `expected` (the
+// case's own), or nothing when the texts do not split as expected.
+std::optional<std::pair<Case, std::string>> RepeatedCase(const Case& c, std::string_view expected,
+                                                         const std::string& folder) {
+  // Header line, then records; the recovered file ends with the one tip line.
+  const std::size_t wallet_body = c.wallet.find('\n') + 1;
+  const std::size_t rows = expected.find('\n') + 1;
+  const std::size_t tip = expected.rfind('\n', expected.size() - 2) + 1;
+  if (wallet_body == 0 || rows == 0 || tip <= rows || c.wallet.back() != '\n') return std::nullopt;
+  Case large = c;
+  large.name = c.name + " x" + std::to_string(kRepeats);
+  for (int i = 1; i < kRepeats; ++i) large.wallet += c.wallet.substr(wallet_body);
+  // The keys: built in one wiping block, never grown.
+  SecureString want;
+  want.reserve(rows + kRepeats * (tip - rows) + (expected.size() - tip));
+  want.append(expected.substr(0, rows));
+  for (int i = 0; i < kRepeats; ++i) want.append(expected.substr(rows, tip - rows));
+  want.append(expected.substr(tip));
+  const std::string path = folder + "/expected-large.csv";
+  if (!WriteWholeFile(path, want).cause.empty()) return std::nullopt;
+  return std::make_pair(std::move(large), path);
+}
+
 int Run(const std::vector<std::string>& dirs) {
   std::vector<Case> cases;
   std::vector<std::string> expected_files;
@@ -115,6 +145,19 @@ int Run(const std::vector<std::string>& dirs) {
   }
   if (mkdtemp(folder.data()) == nullptr) throw std::runtime_error("cannot make a folder");
   const std::string saved = folder + "/recovered.csv";
+  // One large case, so the recovery runs in chunks on the pool and the
+  // chunks' key records pass through memory: the first good case's records
+  // many times over (the same keys, already watched).
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (expected_files[i].empty()) continue;
+    const auto expected = ReadWholeFileUtf8(expected_files[i]);
+    if (!std::holds_alternative<SecureString>(expected)) continue;
+    auto large = RepeatedCase(cases[i], std::get<SecureString>(expected), folder);
+    if (!large) continue;
+    cases.push_back(std::move(large->first));
+    expected_files.push_back(std::move(large->second));
+    break;
+  }
   const CoreBridge core(LinkedCoreApi());
   SaveInto dialogs(saved);
   const CommandEnv env{core, dialogs};
@@ -153,6 +196,8 @@ int Run(const std::vector<std::string>& dirs) {
     wrong += missing - exported;
   }
   for (Case& c : cases) WipeCase(c);
+  for (std::size_t i = dirs.size(); i < expected_files.size(); ++i)
+    unlink(expected_files[i].c_str());
   rmdir(folder.c_str());
   std::printf("shell commands run: %zu verifications, %zu recoveries, %d saves%s\n", cases.size(),
               cases.size(), exported,

@@ -13,6 +13,7 @@ namespace {
 
 struct HandlerState {
   WebKitWebView* view;
+  const CommandEnv* env;
   CommandQueue queue;
 };
 
@@ -66,6 +67,11 @@ gboolean OnCommandMessage(WebKitUserContentManager*, JSCValue* value,
   g_free(text);
   // Shared: the responder is copyable; the last copy releases the reply.
   auto to = std::make_shared<const PageReply>(reply, jsc_value_get_context(value));
+  // A recovery's progress and stop calls may not wait behind the recovery.
+  if (const auto at_once = AnswerAtOnce(message, *state->env)) {
+    Reply(*to, *at_once);
+    return TRUE;
+  }
   state->queue.Push(std::move(message), [to](const Answer& answer) { Reply(*to, answer); });
   return TRUE;
 }
@@ -74,7 +80,7 @@ gboolean OnCommandMessage(WebKitUserContentManager*, JSCValue* value,
 
 void InstallCommandHandler(WebKitUserContentManager* content, WebKitWebView* view,
                            const CommandEnv* env) {
-  g_handler = new HandlerState{view, CommandQueue(*env)};
+  g_handler = new HandlerState{view, env, CommandQueue(*env)};
   webkit_user_content_manager_register_script_message_handler_with_reply(
       content, kCommandHandlerName, nullptr);
   g_signal_connect(content, "script-message-with-reply-received::kestrune",
@@ -82,7 +88,10 @@ void InstallCommandHandler(WebKitUserContentManager* content, WebKitWebView* vie
 }
 
 void EndCommandHandling() {
-  if (g_handler != nullptr) g_handler->queue.Close();
+  if (g_handler == nullptr) return;
+  // A recovery in progress stops after its chunks under way.
+  if (g_handler->env->run != nullptr) g_handler->env->run->RequestStop();
+  g_handler->queue.Close();
 }
 
 }  // namespace kestrune::shell

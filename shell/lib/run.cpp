@@ -53,13 +53,14 @@ int run(int argc, char** argv) {
   g_set_application_name(std::string(config->product_name).c_str());
 
   static const CoreBridge core(LinkedCoreApi());
-  static const CommandEnv env{core, NativeFileDialogs()};
+  static RecoveryRunState run_state;
+  static const CommandEnv env{core, NativeFileDialogs(), &run_state};
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   OpenMainWindow(*config, options, &env, loop);
   g_main_loop_run(loop);
-  // The window is closed. A recovery still in the core cannot be stopped: let
-  // the window vanish now, then wait for the core and wipe its answer; the
-  // page that would have saved it is gone, so nothing is written.
+  // The window is closed. Let it vanish now; a recovery in progress stops
+  // after the chunks under way (a fraction of a second), its answer is wiped
+  // and, the page that would have saved it being gone, nothing is written.
   gdk_display_flush(gdk_display_get_default());
   EndCommandHandling();
   return 0;

@@ -242,6 +242,21 @@ TEST_F(CommandsTest, RecoverRefusesBlankTextsSharesFirst) {
   EXPECT_EQ(ErrorOf("recover_private_key", both), "所有分片都不能为空");
 }
 
+TEST_F(CommandsTest, RecoveryOfAWalletOverTheWindowLimitIsRefusedAtOnce) {
+  // A header and one long line: the core double gets it in one call.
+  const auto wallet = [](std::size_t bytes) { return "a,b\n" + std::string(bytes - 4, 'x'); };
+  for (const char* command : {"recover_private_key", "verify_backup"}) {
+    SCOPED_TRACE(command);
+    FakeCore::recover_calls.clear();
+    EXPECT_EQ(ErrorOf(command, With(kShards, "keyFile", wallet(kWindowMaxWalletBytes + 1))),
+              kWindowWalletTooLarge);
+    EXPECT_TRUE(FakeCore::recover_calls.empty());
+  }
+  // At the limit the file goes to the core.
+  Call("verify_backup", With(kShards, "keyFile", wallet(kWindowMaxWalletBytes)));
+  EXPECT_EQ(FakeCore::recover_calls.size(), 1u);
+}
+
 TEST_F(CommandsTest, RecoverPassesTextsUntrimmedAndAnswersTheResultInOrder) {
   FakeCore::recover_answer =
       R"({"data":"","log_msg":"why","msg":"派生路径错误","ok":false,"extra":1})";

@@ -66,6 +66,11 @@ class CsvReader {
   // consumed.
   CsvRead Read(CsvRecord* record);
 
+  // Returns the byte offset in the text where the next read starts: just
+  // past the line end of the last line a read consumed (0 before the first
+  // read). Lets a caller cut the text at record boundaries.
+  std::size_t Offset() const { return offset_; }
+
  private:
   // One physical line: its bytes without the line end ("\n", "\r\n", or a
   // final "\r" at the very end of the text).

@@ -627,6 +627,66 @@ def saving_cases():
         print("skip SIGTERM while the new file is flushed: strace is not installed")
 
 
+def repeated_wallet(records):
+    """public-1's wallet data file with its records repeated up to `records` records: the
+    same keys again, as many times as needed for a run of several chunks."""
+    rows = list(csv.reader(io.StringIO(open(WALLET, encoding="utf-8", newline="").read())))
+    body = rows[1:] * (records // (len(rows) - 1) + 1)
+    out = io.StringIO()
+    csv.writer(out, lineterminator="\n").writerows([rows[0]] + body[:records])
+    return out.getvalue().encode()
+
+
+def progress_counts(shown):
+    """The (done, total) pairs of the progress lines a terminal showed, in order."""
+    text = shown.decode(errors="replace")
+    pairs = []
+    for part in text.split("\r")[1:]:
+        if part.startswith("已完成 ") and " 条记录" in part:
+            done, total = part[len("已完成 "):part.index(" 条记录")].split(" / ")
+            pairs.append((int(done.replace(",", "")), int(total.replace(",", ""))))
+    return pairs
+
+
+def progress_cases():
+    """The count of records done while a large wallet recovers, and Ctrl-C during it."""
+    records = 30000
+    wallet_dir = tempfile.mkdtemp(prefix="kestrune-cli-")
+    big = os.path.join(wallet_dir, "big.csv")
+    write("big.csv", repeated_wallet(records))(wallet_dir)
+    total = "30,000"
+
+    d = tempfile.mkdtemp(prefix="kestrune-cli-")
+    t = Pty([CLI, "recover", big, "OUT.csv", "--shares", SHARES], d)
+    status = t.wait(limit=240)
+    seen = progress_counts(t.shown)
+    rising = [done for done, _ in seen]
+    case("recover on a terminal: one progress line rewritten in place, rising to every record",
+         os.waitstatus_to_exitcode(status) == 0 and len(seen) >= 3 and rising == sorted(set(rising)) and
+         seen[-1] == (records, records) and all(n == records for _, n in seen) and
+         ("已完成 %s / %s 条记录" % (total, total)).encode() in t.shown and
+         "\n已完成".encode() not in t.shown and os.listdir(d) == ["OUT.csv"],
+         f"status {status}, counts {seen[:3]}...{seen[-2:]}, files {os.listdir(d)}")
+
+    r = Run(["verify", big, "--shares", SHARES])
+    case("verify with standard error not a terminal: no progress text",
+         r.rc == 0 and r.err == "" and "记录数: 30000" in r.out, f"rc {r.rc}, err {r.err[:200]!r}")
+
+    d = tempfile.mkdtemp(prefix="kestrune-cli-")
+    t = Pty([CLI, "recover", big, "OUT.csv", "--shares", SHARES], d)
+    started = t.read_until("\r已完成".encode(), count=2, limit=120)
+    os.write(t.fd, b"\x03")
+    stopped_at = time.time()
+    status = t.wait(limit=60)
+    took = time.time() - stopped_at
+    seen = progress_counts(t.shown)
+    case("Ctrl-C during recover: stops before the end, says so, no OUT and no other file",
+         started and os.waitstatus_to_exitcode(status) == 128 + signal.SIGINT and
+         "已停止，未保存任何文件".encode() in t.shown and os.listdir(d) == [] and
+         seen[-1][0] < records,
+         f"started {started}, status {status}, {took:.1f} s, counts {seen[-2:]}, files {os.listdir(d)}")
+
+
 def online_cases():
     r = Run(["verify", WALLET, "--shares", SHARES])
     case("a default route without --allow-online: refused", r.rc == 1 and ONLINE in r.err and r.out == "",
@@ -638,6 +698,7 @@ def online_cases():
 if PHASE == "offline":
     offline_cases()
     saving_cases()
+    progress_cases()
 else:
     online_cases()
 print(f"{results.count(True)} passed, {results.count(False)} failed")

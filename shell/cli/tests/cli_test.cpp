@@ -7,6 +7,7 @@
 
 #include "cli/default_route.h"
 #include "cli/options.h"
+#include "cli/progress_line.h"
 #include "cli/shares.h"
 #include "cli/summary_text.h"
 
@@ -148,6 +149,20 @@ TEST(CliShares, SplitsOnLineFeedsOnlyAndKeepsEverythingElse) {
 TEST(CliSummary, OneLabelledLinePerCount) {
   EXPECT_EQ(SummaryText({7, 6, 5, 4, 3, 2, 1}),
             "记录数: 7\n钱包数: 6\nEVM: 5\nTron: 4\nBitcoin: 3\nBitcoin 测试网: 2\nSolana: 1\n");
+}
+
+TEST(CliProgress, GroupsThousandsInTheCountLine) {
+  struct Case {
+    std::size_t done, total;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{0, 999, "已完成 0 / 999 条记录"}, Case{1000, 1001, "已完成 1,000 / 1,001 条记录"},
+        Case{45000, 100000, "已完成 45,000 / 100,000 条记录"},
+        Case{999999, 1000000, "已完成 999,999 / 1,000,000 条记录"},
+        Case{12345678, 123456789, "已完成 12,345,678 / 123,456,789 条记录"}}) {
+    EXPECT_EQ(ProgressText(c.done, c.total), c.text);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 // to the save dialog. The text is not kept anywhere else. A verification run recovers
 // and proves the same keys in the shell, which answers with counts only.
 import { invoke, isCancelled } from '../native/invoke';
-import type { KeyFileSummary, RecoverResult, SavedFile, VerifyResult } from '../native/types';
+import type {
+  KeyFileSummary,
+  RecoverResult,
+  RunProgress,
+  SavedFile,
+  VerifyResult,
+} from '../native/types';
 
 /** The four texts of a run, sent to the shell as the command's arguments. */
 export type RunInput = {
@@ -40,16 +46,19 @@ function savedFile(answer: unknown): SavedFile | null {
 
 /**
  * Runs `recover_private_key` with the four texts exactly as given, then, if the
- * recovery succeeded, `export_private_key` with its data, asking for the saved
- * file's name and counts. Never rejects.
+ * recovery succeeded and `stopped` (when given) does not say the user stopped it
+ * meanwhile, `export_private_key` with its data, asking for the saved file's name
+ * and counts. A stopped run ends with no message. Never rejects.
  */
-export async function runRecovery(input: RunInput): Promise<RunOutcome> {
+export async function runRecovery(input: RunInput, stopped?: () => boolean): Promise<RunOutcome> {
   let result: RecoverResult;
   try {
     result = await invoke<RecoverResult>('recover_private_key', input);
   } catch (text) {
     return failure('恢复失败: ', String(text));
   }
+  // Stopped after its last chunk: the answer is complete, but no save dialog.
+  if (stopped?.()) return { saved: false, message: '' };
   if (result?.ok !== true) return { saved: false, message: result?.msg || '恢复失败' };
 
   let answer: unknown;
@@ -79,4 +88,26 @@ export async function runVerification(input: RunInput): Promise<VerifyOutcome> {
   if (result?.ok !== true || !result.summary)
     return { verified: false, message: result?.msg || '恢复失败' };
   return { verified: true, summary: result.summary };
+}
+
+/**
+ * Asks the shell how far the running recovery is. Resolves with null when the shell
+ * cannot tell (no such call, or a malformed answer). Never rejects.
+ */
+export async function readRunProgress(): Promise<RunProgress | null> {
+  try {
+    const p = await invoke<RunProgress>('recovery_progress');
+    return p !== null && typeof p === 'object' && typeof p.done === 'number' ? p : null;
+  } catch {
+    return null;
+  }
+}
+
+/** Asks the shell to stop the running recovery between chunks. Never rejects. */
+export async function stopRun(): Promise<void> {
+  try {
+    await invoke<null>('cancel_recovery');
+  } catch {
+    // Nothing to stop, or an older shell: the run simply ends on its own.
+  }
 }

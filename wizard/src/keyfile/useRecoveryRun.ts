@@ -1,19 +1,19 @@
 // Step 4's two runs of the core, a recovery with its save and a verification, behind
 // the page's overlay.
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { OFFLINE_REQUIRED } from '../messages';
+import { OFFLINE_REQUIRED, WINDOW_MAX_WALLET_CHARS, WINDOW_WALLET_TOO_LARGE } from '../messages';
 import { trimSpace } from '../mnemonic/validate';
 import { useRecovery } from '../state/RecoveryContext';
 import { afterNextPaint } from './afterPaint';
-import { runRecovery, runVerification } from './recoveryRun';
+import { runRecovery, runVerification, stopRun } from './recoveryRun';
 
 type RunEnd = { route: string; state: unknown } | { message: string };
 
 /**
  * `finish` (recover and save) and `verify` (verification only) with the shared texts;
  * `running` while either runs (the overlay is shown), `verifying` while it is the
- * verification. A run that must not start or that fails leaves its message through
+ * verification; `stop` ends either between chunks, with no message and no save. A run that must not start or that fails leaves its message through
  * `setMessage`.
  */
 export function useRecoveryRun(online: boolean, setMessage: (text: string) => void) {
@@ -21,6 +21,8 @@ export function useRecoveryRun(online: boolean, setMessage: (text: string) => vo
   const navigate = useNavigate();
   const [running, setRunning] = useState(false);
   const [verifying, setVerifying] = useState(false);
+  // Set by "取消" during a run; read when the run's answer comes.
+  const stopped = useRef(false);
 
   /**
    * Starts either run: false (with its message shown) when it must not start, else
@@ -35,6 +37,11 @@ export function useRecoveryRun(online: boolean, setMessage: (text: string) => vo
       setMessage('请先选择私钥文件');
       return false;
     }
+    // Not sent at all: the shell would refuse it, after copies the window cannot afford.
+    if (keyFile.length > WINDOW_MAX_WALLET_CHARS) {
+      setMessage(WINDOW_WALLET_TOO_LARGE);
+      return false;
+    }
     setRunning(true);
     setMessage('');
     return true;
@@ -47,11 +54,13 @@ export function useRecoveryRun(online: boolean, setMessage: (text: string) => vo
    */
   const run = async (work: () => Promise<RunEnd>, verification: boolean) => {
     if (!startRun()) return;
+    stopped.current = false;
     setVerifying(verification);
     try {
       // The overlay reaches the screen before the run starts, even a short one.
       await afterNextPaint();
-      const outcome = await work();
+      // "取消" may come before the run reaches the shell.
+      const outcome = stopped.current ? { message: '' } : await work();
       if ('route' in outcome) {
         resetAll();
         navigate(outcome.route, { state: outcome.state });
@@ -66,14 +75,20 @@ export function useRecoveryRun(online: boolean, setMessage: (text: string) => vo
   // A failed run's outcome carries the message for the error line.
   const finish = () =>
     run(async () => {
-      const save = await runRecovery(inputs);
+      const save = await runRecovery(inputs, () => stopped.current);
       return save.saved ? { route: '/success', state: { file: save.file } } : save;
     }, false);
   const verify = () =>
     run(async () => {
       const check = await runVerification(inputs);
+      if (stopped.current) return { message: '' };
       return check.verified ? { route: '/verified', state: { summary: check.summary } } : check;
     }, true);
+  // Stops the run between chunks: the page stays on this step, with no message.
+  const stop = () => {
+    stopped.current = true;
+    void stopRun();
+  };
 
-  return { running, verifying, finish, verify };
+  return { running, verifying, finish, verify, stop };
 }

@@ -41,3 +41,10 @@ export interface SavedFile {
   /** Lines to show with the saved file: the medium cannot keep it private, or the save may not be on disk yet. Absent when there are none. */
   warnings?: string[];
 }
+
+/** Answer of `recovery_progress`: records done of the file's records (both 0 before the first chunk and for a small file run at once). */
+export interface RunProgress {
+  running: boolean;
+  done: number;
+  total: number;
+}

@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { ErrorMessage } from '../components/ErrorMessage';
 import { OnlineWarning } from '../components/OnlineWarning';
+import { RunProgress } from '../components/RunProgress';
 import { StepHeader } from '../components/StepHeader';
 import { cancelDrag } from '../guard/dragCancel';
 import { useOnline } from '../guard/useOnline';
@@ -17,7 +18,7 @@ export function KeyFilePage() {
   const navigate = useNavigate();
   const [message, setMessage] = useState('');
   const fileArea = useKeyFileDrop(online, setMessage);
-  const { running, verifying, finish, verify } = useRecoveryRun(online, setMessage);
+  const { running, verifying, finish, verify, stop } = useRecoveryRun(online, setMessage);
 
   const startOver = () => {
     resetAll();
@@ -76,6 +77,7 @@ export function KeyFilePage() {
               <div className="spinner" />
               <div className="loading-text">正在恢复私钥...</div>
               <div className="loading-hint">请稍候，这可能需要几秒钟</div>
+              <RunProgress onStop={stop} />
             </div>
           )}
         </div>

@@ -160,14 +160,18 @@ describe('recovery', () => {
       await waitText(page, '.success-title', '恢复成功');
       await page.waitForTimeout(600); // let the icon grow to full size
       await shoot(page, '10-success');
-      assert.deepEqual(calls.slice(1), [
-        { name: 'select_key_file', args: {} },
-        {
-          name: 'recover_private_key',
-          args: { shard1: typed[0], shard2: typed[1], shard3: typed[2], keyFile: WALLET },
-        },
-        { name: 'export_private_key', args: { content: RECOVERED, summary: true } },
-      ]);
+      // The overlay's progress polls aside, the page's calls in order.
+      assert.deepEqual(
+        calls.slice(1).filter((c) => c.name !== 'recovery_progress'),
+        [
+          { name: 'select_key_file', args: {} },
+          {
+            name: 'recover_private_key',
+            args: { shard1: typed[0], shard2: typed[1], shard3: typed[2], keyFile: WALLET },
+          },
+          { name: 'export_private_key', args: { content: RECOVERED, summary: true } },
+        ],
+      );
       assert.equal(
         await page
           .locator('body')

@@ -1,0 +1,169 @@
+#include "runner/chunked_recover.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/key_file.h"
+#include "runner/pool_size.h"
+#include "runner/wallet_chunks.h"
+
+namespace kestrune::shell {
+namespace {
+
+// The fixed first and last lines of every recovered-key file the core writes.
+constexpr std::string_view kKeyFileHeader = "Wallet,Chain,Address,Sk\n";
+
+std::string KeyFileTip() { return std::string(kSkCsvTip) + "\n"; }
+
+// The state the pool's threads share.
+struct Pool {
+  Pool(const CoreBridge& c, std::string_view s1, std::string_view s2, std::string_view s3,
+       const WalletChunks& p, const std::atomic<bool>* stop)
+      : core(c),
+        shard1(s1),
+        shard2(s2),
+        shard3(s3),
+        plan(p),
+        cancel(stop),
+        results(p.chunks.size()) {}
+
+  const CoreBridge& core;
+  std::string_view shard1, shard2, shard3;
+  const WalletChunks& plan;
+  const std::atomic<bool>* cancel;
+
+  std::atomic<std::size_t> next{0};  // the next chunk to take
+  std::atomic<bool> failed{false};   // a chunk failed: start no more
+  std::vector<std::optional<RecoverResult>> results;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t records_done = 0;  // guarded by mutex
+  std::size_t running = 0;       // threads still working, guarded by mutex
+
+  bool Stopping() const {
+    return failed.load() || (cancel != nullptr && cancel->load(std::memory_order_relaxed));
+  }
+
+  // Runs chunk i; keeps a successful result, marks the pool failed otherwise.
+  void RunChunk(std::size_t i) {
+    const WalletChunk& chunk = plan.chunks[i];
+    SecureString text;
+    text.reserve(plan.header.size() + chunk.records.size());
+    text.append(plan.header);
+    text.append(chunk.records);
+    auto outcome = core.Recover(shard1, shard2, shard3, text);
+    auto* result = std::get_if<RecoverResult>(&outcome);
+    if (result == nullptr || !result->ok) {
+      failed.store(true);
+      return;
+    }
+    results[i].emplace(std::move(*result));
+  }
+
+  void Work() {
+    while (!Stopping()) {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= plan.chunks.size()) break;
+      try {
+        RunChunk(i);
+      } catch (const std::exception&) {
+        failed.store(true);  // out of memory: the whole run reports it
+      }
+      const std::lock_guard<std::mutex> hold(mutex);
+      records_done += plan.chunks[i].count;
+      changed.notify_all();
+    }
+    const std::lock_guard<std::mutex> hold(mutex);
+    --running;
+    changed.notify_all();
+  }
+};
+
+// Joins the chunks' key records between one header and one tip, wiping each
+// chunk's text as it goes. Returns nothing when a chunk's text is not framed
+// as expected (the caller then runs the whole text).
+std::optional<RecoverResult> Merge(std::vector<std::optional<RecoverResult>>& results) {
+  const std::string tip = KeyFileTip();
+  const auto framed = [&](const SecureString& data) {
+    return data.size() >= kKeyFileHeader.size() + tip.size() && data.starts_with(kKeyFileHeader) &&
+           data.ends_with(tip);
+  };
+  std::size_t size = kKeyFileHeader.size() + tip.size();
+  for (const auto& r : results) {
+    if (!r || !framed(r->data)) return std::nullopt;
+    size += r->data.size() - kKeyFileHeader.size() - tip.size();
+  }
+  RecoverResult merged;
+  merged.ok = true;
+  merged.msg = results.front()->msg;
+  merged.log_msg = results.front()->log_msg;
+  merged.data.reserve(size);
+  merged.data.append(kKeyFileHeader);
+  for (auto& r : results) {
+    const std::string_view data = r->data;
+    merged.data.append(
+        data.substr(kKeyFileHeader.size(), data.size() - kKeyFileHeader.size() - tip.size()));
+    r.reset();  // wipes the chunk's text now, not at the end
+  }
+  merged.data.append(tip);
+  return merged;
+}
+
+}  // namespace
+
+std::variant<RecoverResult, SecureString> RecoverInChunks(
+    const CoreBridge& core, std::string_view shard1, std::string_view shard2,
+    std::string_view shard3, std::string_view csv, const ChunkSettings& settings,
+    const RunControl* control) {
+  const auto whole = [&] { return core.Recover(shard1, shard2, shard3, csv); };
+  const std::size_t per_chunk = std::max<std::size_t>(settings.records_per_chunk, 1);
+  const auto plan = SplitWallet(csv, per_chunk);
+  if (!plan || plan->records <= settings.one_chunk_up_to || plan->chunks.size() < 2) {
+    return whole();
+  }
+
+  Pool pool(core, shard1, shard2, shard3, *plan, control != nullptr ? control->cancel : nullptr);
+  const std::size_t threads =
+      std::min(settings.threads == 0 ? PoolSize() : settings.threads, plan->chunks.size());
+  const bool reports = control != nullptr && control->progress;
+  if (reports) control->progress(0, plan->records);
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  pool.running = threads;
+  for (std::size_t t = 0; t < threads; ++t) workers.emplace_back([&pool] { pool.Work(); });
+  {
+    // Reports from this thread, so the callback needs no locking of its own.
+    std::unique_lock<std::mutex> hold(pool.mutex);
+    std::size_t reported = 0;
+    for (;;) {
+      if (reports && pool.records_done != reported && !pool.Stopping()) {
+        reported = pool.records_done;
+        hold.unlock();
+        control->progress(reported, plan->records);
+        hold.lock();
+        continue;  // more may have ended meanwhile
+      }
+      if (pool.running == 0) break;
+      pool.changed.wait(hold);
+    }
+  }
+  for (std::thread& w : workers) w.join();
+
+  if (pool.cancel != nullptr && pool.cancel->load()) return SecureString(kRunCancelled);
+  if (pool.failed.load()) {
+    pool.results.clear();  // wipes the chunks' keys before the long whole run
+    return whole();
+  }
+  if (auto merged = Merge(pool.results)) return std::move(*merged);
+  pool.results.clear();
+  return whole();
+}
+
+}  // namespace kestrune::shell

@@ -1,0 +1,54 @@
+// One recovery over chunks of the wallet data file on a pool of threads, with
+// progress and stopping between chunks. Gives exactly what one call of the
+// core on the whole text gives.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <variant>
+
+#include "bridge/core_bridge.h"
+#include "common/secure.h"
+
+namespace kestrune::shell {
+
+// The error text of a run stopped through RunControl::cancel; the page
+// already treats it as no error.
+inline constexpr std::string_view kRunCancelled = "CANCELLED";
+
+// How the text is cut and run.
+struct ChunkSettings {
+  std::size_t records_per_chunk = 2000;  // about 0.1 s of one core's work
+  std::size_t one_chunk_up_to = 4000;    // records; a smaller file is one call
+  std::size_t threads = 0;               // 0: PoolSize()
+};
+
+// What a caller that shows progress or can stop passes in.
+struct RunControl {
+  // Called on the thread that runs the recovery: once with 0 done before the
+  // first chunk ends, then after each chunk, with the records done and the
+  // records of the file. Not called when the file is run as one call.
+  std::function<void(std::size_t done, std::size_t total)> progress;
+  // When it becomes true (set from any thread, or from a signal handler),
+  // no further chunk starts; the run returns kRunCancelled once the chunks
+  // under way have ended.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+// Recovers the wallet data file text `csv` with the three mnemonics through
+// `core`, in chunks of whole records run on `settings.threads` threads, and
+// returns the core's RecoverResult (whatever its ok) or a bridge error text,
+// byte for byte what core.Recover(shard1, shard2, shard3, csv) gives: on
+// success the header, every chunk's key records in file order and the tip
+// line; on any failure of a chunk, or when the text cannot be cut, the
+// answer of one call on the whole text. Returns kRunCancelled when `control`
+// stopped it. Every chunk's output is wiped when released. `control` may be
+// null.
+std::variant<RecoverResult, SecureString> RecoverInChunks(
+    const CoreBridge& core, std::string_view shard1, std::string_view shard2,
+    std::string_view shard3, std::string_view csv, const ChunkSettings& settings,
+    const RunControl* control);
+
+}  // namespace kestrune::shell

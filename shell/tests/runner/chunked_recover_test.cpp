@@ -1,0 +1,340 @@
+// The chunked runner against one call of the real core: the same bytes for
+// every fixture, generated wallets and the large bench wallet, successes and
+// failures alike; its progress and its stopping.
+#include "runner/chunked_recover.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/testing/testdata.h"
+#include "kestrune_core.h"
+
+namespace kestrune::shell {
+namespace {
+
+using Outcome = std::variant<RecoverResult, SecureString>;
+
+// Small chunks, so that many chunk boundaries are crossed, on a real pool.
+ChunkSettings SmallChunks(std::size_t per_chunk, std::size_t threads = 3) {
+  return ChunkSettings{.records_per_chunk = per_chunk, .one_chunk_up_to = 0, .threads = threads};
+}
+
+void ExpectSame(const Outcome& chunked, const Outcome& whole, const std::string& label) {
+  ASSERT_EQ(chunked.index(), whole.index()) << label;
+  if (const auto* error = std::get_if<SecureString>(&whole)) {
+    EXPECT_EQ(std::get<SecureString>(chunked), *error) << label;
+    return;
+  }
+  const auto& a = std::get<RecoverResult>(chunked);
+  const auto& b = std::get<RecoverResult>(whole);
+  EXPECT_EQ(a.ok, b.ok) << label;
+  // Not EXPECT_EQ on data: a mismatch must not print keys.
+  EXPECT_TRUE(a.data == b.data) << label << ": recovered-key file texts differ (sizes "
+                                << a.data.size() << ", " << b.data.size() << ")";
+  EXPECT_EQ(a.msg, b.msg) << label;
+  EXPECT_EQ(a.log_msg, b.log_msg) << label;
+}
+
+struct Wallet {
+  std::string label;
+  std::array<SecureString, 3> shares;
+  std::string csv;
+  std::vector<std::size_t> chunk_sizes;
+};
+
+// The mnemonics of the generated wallets: the first public fixture's.
+std::array<SecureString, 3> Shares() {
+  return testing::ReadTestShares("fixtures/public-1/shares.txt");
+}
+std::array<std::string_view, 3> Views(const std::array<SecureString, 3>& s) {
+  return {s[0], s[1], s[2]};
+}
+
+// Returns a generated wallet data file of `records` records (every one
+// recovers under Shares()), made by the benchmark's wallet program.
+std::string MakeWallet(std::size_t records, std::uint64_t seed) {
+  const std::string command = std::string(KESTRUNE_MAKE_WALLET) + " " + std::to_string(records) +
+                              " " + std::to_string(seed);
+  // The build's own program with two numbers: nothing for a shell to misread.
+  FILE* pipe = ::popen(command.c_str(), "r");  // NOLINT(cert-env33-c)
+  if (pipe == nullptr) throw std::runtime_error("cannot start " + command);
+  std::string text;
+  char buf[1 << 16];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
+  if (::pclose(pipe) != 0) throw std::runtime_error(command + " failed");
+  return text;
+}
+
+// The records of a generated wallet (one line each) after its header line.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t lf = text.find('\n', at);
+    lines.push_back(text.substr(at, lf - at));
+    at = lf + 1;
+  }
+  return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines, std::string_view end) {
+  std::string out;
+  for (const auto& l : lines) out += l + std::string(end);
+  return out;
+}
+
+// Replaces the first field of a generated record line.
+std::string WithLabel(const std::string& line, const std::string& quoted_label) {
+  const std::size_t end = line.front() == '"' ? line.find("\",") + 1 : line.find(',');
+  return quoted_label + line.substr(end);
+}
+
+// Where field i (1 to 4: the public keys, the chain tag, the address, which
+// are never quoted) of a generated record line starts and how long it is.
+std::pair<std::size_t, std::size_t> FieldSpan(const std::string& line, std::size_t i) {
+  std::size_t at = line.front() == '"' ? line.find("\",") + 1 : line.find(',');
+  for (std::size_t k = 1; k < i; ++k) at = line.find(',', at + 1);
+  const std::size_t end = line.find(',', at + 1);
+  return {at + 1, end - at - 1};
+}
+std::string_view Field(const std::string& line, std::size_t i) {
+  const auto [at, n] = FieldSpan(line, i);
+  return std::string_view(line).substr(at, n);
+}
+std::string WithField(std::string line, std::size_t i, const std::string& value) {
+  const auto [at, n] = FieldSpan(line, i);
+  return line.replace(at, n, value);
+}
+
+// Variants of one generated wallet that move failures and odd bytes onto and
+// around the chunk boundaries of 7-record chunks.
+std::vector<Wallet> GeneratedWallets() {
+  std::vector<Wallet> out;
+  const auto shares = [] { return Shares(); };
+  const auto add = [&](std::string label, std::string csv) {
+    out.push_back({std::move(label), shares(), std::move(csv), {7, 3}});
+  };
+  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    add("generated seed " + std::to_string(seed), MakeWallet(40 + 17 * seed, seed));
+  }
+  const std::vector<std::string> lines = Lines(MakeWallet(50, 9));
+  {
+    // Labels with line breaks (LF and CR LF inside the quotes) as the last
+    // record of a chunk and the first of the next.
+    auto l = lines;
+    for (std::size_t r = 1; r < l.size(); ++r) {
+      if (r % 7 == 0)
+        l[r] = WithLabel(l[r], "\"end of chunk\nline two, " + std::to_string(r) + "\"");
+      if (r % 7 == 1)
+        l[r] = WithLabel(l[r], "\"start\r\n\n\"\"quoted\"\"\n" + std::to_string(r) + "\"");
+    }
+    add("line breaks in quoted labels at chunk boundaries", Join(l, "\n"));
+  }
+  add("CR LF line ends", Join(lines, "\r\n"));
+  {
+    auto l = lines;
+    l.insert(l.begin() + 8, "");
+    l.insert(l.begin(), "");
+    add("empty lines between chunks, before the header and at the end", Join(l, "\n") + "\n\n\r\n");
+  }
+  {
+    std::string csv = Join(lines, "\n");
+    csv.pop_back();
+    add("no final line feed", csv);
+  }
+  {
+    auto l = lines;
+    l[24] += ",";
+    add("a record with an extra field in the fourth chunk", Join(l, "\n"));
+  }
+  // A record whose address is not its key's: the core names it, deep in the file.
+  for (std::size_t r : {23u, 50u}) {
+    auto l = lines;
+    std::string address(Field(l[r], 4));
+    address.back() = address.back() == 'a' ? 'b' : 'a';
+    l[r] = WithField(l[r], 4, address);
+    add("a wrong address in record " + std::to_string(r), Join(l, "\n"));
+  }
+  {
+    auto l = lines;
+    l[15] = WithField(l[15], 3, "sol");
+    add("an unsupported chain tag on a chunk's first record", Join(l, "\n"));
+  }
+  add("an unterminated quote in the last chunk", Join(lines, "\n") + "\"open,a,b,c,d,e\n");
+  {
+    std::string csv = Join(lines, "\n");
+    csv[csv.size() / 2] = '\0';
+    add("a NUL byte in the middle", csv);
+  }
+  {
+    Wallet w{
+        "a generated wallet with a mnemonic of the wrong party", shares(), MakeWallet(30, 4), {7}};
+    w.shares[2] = w.shares[1];
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+std::vector<Wallet> FixtureWallets() {
+  std::vector<Wallet> out;
+  const auto dir = testing::TestDataDir() / "fixtures";
+  std::vector<std::filesystem::path> cases;
+  for (const char* group : {"", "negative"}) {
+    for (const auto& e : std::filesystem::directory_iterator(dir / group)) {
+      if (std::filesystem::exists(e.path() / "wallet.csv")) cases.push_back(e.path());
+    }
+  }
+  std::sort(cases.begin(), cases.end());
+  for (const auto& c : cases) {
+    const auto rel = std::filesystem::relative(c, testing::TestDataDir());
+    out.push_back({rel.string(),
+                   testing::ReadTestShares(rel / "shares.txt"),
+                   testing::ReadTestFile(rel / "wallet.csv"),
+                   {1, 2, 7}});
+  }
+  return out;
+}
+
+// Counts the core's calls and keeps the longest wallet text one was given;
+// the runner calls it from several threads.
+std::atomic<int> g_core_calls{0};
+std::atomic<std::size_t> g_longest_csv{0};
+char* CountingRecover(const char* a, const char* b, const char* c, const char* csv) {
+  g_core_calls.fetch_add(1);
+  const std::size_t n = std::strlen(csv);
+  std::size_t longest = g_longest_csv.load();
+  while (n > longest && !g_longest_csv.compare_exchange_weak(longest, n)) {
+  }
+  return ::Recover(a, b, c, csv);
+}
+
+// Runs every wallet whole and in chunks of each of its sizes.
+// Returns how many of them recovered.
+std::size_t ExpectChunkedAsWhole(const std::vector<Wallet>& wallets) {
+  const CoreBridge core(LinkedCoreApi());
+  const CoreBridge counted(CoreApi{&CountingRecover, &::Version});
+  std::size_t recovered = 0;
+  for (const Wallet& w : wallets) {
+    const Outcome whole = core.Recover(w.shares[0], w.shares[1], w.shares[2], w.csv);
+    const auto* result = std::get_if<RecoverResult>(&whole);
+    if (result != nullptr && result->ok) ++recovered;
+    for (std::size_t per_chunk : w.chunk_sizes) {
+      g_core_calls = 0;
+      g_longest_csv = 0;
+      const Outcome chunked = RecoverInChunks(counted, w.shares[0], w.shares[1], w.shares[2], w.csv,
+                                              SmallChunks(per_chunk), nullptr);
+      const std::string label = w.label + ", chunks of " + std::to_string(per_chunk);
+      ExpectSame(chunked, whole, label);
+      // A success comes from the chunks alone, not from a whole run behind them.
+      if (result != nullptr && result->ok && g_core_calls > 1) {
+        EXPECT_LT(g_longest_csv.load(), w.csv.size()) << label;
+      }
+    }
+  }
+  return recovered;
+}
+
+TEST(ChunkedRecover, GivesTheBytesOfOneCoreCall) {
+  std::vector<Wallet> wallets = FixtureWallets();
+  ASSERT_GE(wallets.size(), 40u);  // the fixtures are there
+  const std::size_t fixtures = wallets.size();
+  for (auto& w : GeneratedWallets()) wallets.push_back(std::move(w));
+  // Both outcomes are well represented: 3 + 9 of the fixtures and 7 of the
+  // generated wallets recover, the others fail.
+  EXPECT_EQ(ExpectChunkedAsWhole(wallets), 19u)
+      << "of " << fixtures << " fixtures and " << wallets.size() - fixtures << " generated";
+}
+
+// The benchmark's large wallet, in chunks of a size with many boundaries; on
+// its own, so the sanitizer runs can leave it out.
+TEST(ChunkedRecover, GivesTheBytesOfOneCoreCallOnTheLargeBenchWallet) {
+  std::vector<Wallet> wallets(1);
+  wallets[0] = {"the 100000-record bench wallet", Shares(), MakeWallet(100000, 2), {997}};
+  EXPECT_EQ(ExpectChunkedAsWhole(wallets), 1u);
+}
+
+TEST(ChunkedRecover, ReportsProgressOnItsOwnThreadUpToEveryRecord) {
+  const CoreBridge core(CoreApi{&CountingRecover, &::Version});
+  const auto shares = Shares();
+  const auto v = Views(shares);
+  const std::string csv = MakeWallet(200, 5);
+  std::vector<std::pair<std::size_t, std::size_t>> seen;
+  const auto caller = std::this_thread::get_id();
+  bool on_caller = true;
+  RunControl control;
+  control.progress = [&](std::size_t done, std::size_t total) {
+    on_caller = on_caller && std::this_thread::get_id() == caller;
+    seen.emplace_back(done, total);
+  };
+  g_core_calls = 0;
+  const Outcome out = RecoverInChunks(core, v[0], v[1], v[2], csv, SmallChunks(10), &control);
+  ASSERT_TRUE(std::holds_alternative<RecoverResult>(out));
+  EXPECT_TRUE(std::get<RecoverResult>(out).ok);
+  EXPECT_EQ(g_core_calls.load(), 20);
+  EXPECT_TRUE(on_caller);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), std::make_pair(std::size_t{0}, std::size_t{200}));
+  EXPECT_EQ(seen.back(), std::make_pair(std::size_t{200}, std::size_t{200}));
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_LT(seen[i - 1].first, seen[i].first);
+    EXPECT_EQ(seen[i].first % 10, 0u);
+  }
+}
+
+TEST(ChunkedRecover, StopsBetweenChunks) {
+  const CoreBridge core(CoreApi{&CountingRecover, &::Version});
+  const auto shares = Shares();
+  const auto v = Views(shares);
+  const std::string csv = MakeWallet(300, 6);
+  struct Case {
+    const char* label;
+    std::size_t stop_after;  // records done when the flag is set; 0: before the run
+  };
+  for (const Case& c : {Case{"set before the run", 0}, Case{"set during the run", 30}}) {
+    std::atomic<bool> cancel{c.stop_after == 0};
+    std::size_t done_at_stop = 0;
+    RunControl control;
+    control.cancel = &cancel;
+    control.progress = [&](std::size_t done, std::size_t) {
+      if (done >= c.stop_after && !cancel) {
+        done_at_stop = done;
+        cancel = true;
+      }
+    };
+    g_core_calls = 0;
+    const Outcome out = RecoverInChunks(core, v[0], v[1], v[2], csv, SmallChunks(10, 2), &control);
+    ASSERT_TRUE(std::holds_alternative<SecureString>(out)) << c.label;
+    EXPECT_EQ(std::get<SecureString>(out), kRunCancelled) << c.label;
+    // The chunks done and those under way (two threads) when the flag was
+    // set, and no whole run: far from the file's 30 chunks.
+    EXPECT_LE(g_core_calls.load(), static_cast<int>(done_at_stop / 10 + 2)) << c.label;
+  }
+}
+
+TEST(ChunkedRecover, RunsASmallFileAsOneCall) {
+  const CoreBridge core(CoreApi{&CountingRecover, &::Version});
+  const auto shares = Shares();
+  const auto v = Views(shares);
+  const std::string csv = MakeWallet(100, 7);
+  bool reported = false;
+  RunControl control;
+  control.progress = [&](std::size_t, std::size_t) { reported = true; };
+  g_core_calls = 0;
+  const Outcome out = RecoverInChunks(core, v[0], v[1], v[2], csv, ChunkSettings{}, &control);
+  ASSERT_TRUE(std::holds_alternative<RecoverResult>(out));
+  EXPECT_TRUE(std::get<RecoverResult>(out).ok);
+  EXPECT_EQ(g_core_calls.load(), 1);
+  EXPECT_FALSE(reported);
+}
+
+}  // namespace
+}  // namespace kestrune::shell
