@@ -7,7 +7,7 @@ set -euo pipefail
 build_pkgs=(
   build-essential cmake pkg-config ninja-build clang-format
   libsecp256k1-dev libsodium-dev libgmp-dev libcrypto++-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin
   nodejs npm
 )
