@@ -18,4 +18,11 @@ inline constexpr int kExitUsage = 2;
 // kExitOk or kExitFailed.
 int RunRecoveryAction(const Options& options);
 
+// Runs `options` (action decrypt): the offline rule, the OUT checks, IN read
+// whole, the passphrase, then the plaintext saved to OUT (mode 0600, atomic,
+// replacing a file only with --force). A wrong passphrase or a damaged file
+// is one message line on standard error and leaves no OUT. Returns kExitOk
+// or kExitFailed.
+int RunDecryptAction(const Options& options);
+
 }  // namespace kestrune::cli
