@@ -7,7 +7,12 @@
 
 /** The native commands the wizard calls. */
 export type CommandName =
-  'version' | 'select_key_file' | 'recover_private_key' | 'export_private_key' | 'verify_backup';
+  | 'version'
+  | 'select_key_file'
+  | 'recover_private_key'
+  | 'export_private_key'
+  | 'verify_backup'
+  | 'save_encrypted_private_key';
 
 /** The shape the shell injects into the page. */
 export interface NativeBridge {
