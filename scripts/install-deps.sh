@@ -7,7 +7,7 @@ set -euo pipefail
 build_pkgs=(
   build-essential cmake pkg-config ninja-build clang-format
   libsecp256k1-dev libsodium-dev libgmp-dev libcrypto++-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin
   nodejs npm
 )
@@ -18,7 +18,7 @@ test_pkgs=(
   b3sum clang libclang-rt-14-dev valgrind strace clang-tidy shellcheck fusefat
   xvfb xauth xdotool xclip dbus dbus-bin webkit2gtk-driver chromium
   imagemagick iproute2 util-linux procps python3 mmdebstrap zstd dosfstools
-  at-spi2-core python3-gi gir1.2-atspi-2.0
+  at-spi2-core python3-gi gir1.2-atspi-2.0 age
 )
 
 mode=${1:-test}

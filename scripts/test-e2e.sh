@@ -6,7 +6,7 @@
 # save dialog, typing mistakes caught on the mnemonic steps, strange inputs
 # (saving, drops, the open dialog, the web view), the window kept alive
 # (overlay, turning spinner, a close during the run) while a 100,000-record
-# wallet is recovered, and the start
+# wallet is recovered, the encrypted save opened by the age command, and the start
 # page while online. Offline parts run in their
 # own network namespace; every part runs in its own mount and process
 # namespaces, so nothing outlives it, within a time limit.
@@ -16,7 +16,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 take_build_dir "${1:-}"
 prepare_window_suite
-need_tools strace convert
+need_tools strace convert age script
 build=$BUILD_DIR harness=$HARNESS
 parts=$REPO_ROOT/shell/tests/e2e/in_namespace.sh
 fixtures=$REPO_ROOT/core/testdata/fixtures

@@ -39,6 +39,8 @@ int Main(int argc, char** argv) {
     case Action::kVerify:
     case Action::kRecover:
       return RunRecoveryAction(options);
+    case Action::kDecrypt:
+      return RunDecryptAction(options);
   }
   return kExitUsage;
 }

@@ -8,15 +8,18 @@
 
 namespace kestrune::cli {
 
-enum class Action { kVerify, kRecover, kHelp, kVersion };
+enum class Action { kVerify, kRecover, kDecrypt, kHelp, kVersion };
 
 struct Options {
   Action action = Action::kHelp;
-  std::string wallet;                 // WALLET.csv
-  std::string out;                    // OUT.csv (recover only)
-  std::optional<std::string> shares;  // --shares FILE
-  bool force = false;                 // --force (recover only)
-  bool allow_online = false;          // --allow-online
+  std::string wallet;                          // WALLET.csv
+  std::string in;                              // IN (decrypt only)
+  std::string out;                             // OUT (recover and decrypt)
+  std::optional<std::string> shares;           // --shares FILE
+  std::optional<std::string> passphrase_file;  // --passphrase-file FILE
+  bool encrypt = false;                        // --encrypt (recover only)
+  bool force = false;                          // --force (recover and decrypt)
+  bool allow_online = false;                   // --allow-online
 };
 
 // A command line that cannot be run; `what` says why, in one short line.

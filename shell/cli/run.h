@@ -24,4 +24,11 @@ inline constexpr int kExitStoppedBase = 128;
 // the signal's number.
 int RunRecoveryAction(const Options& options);
 
+// Runs `options` (action decrypt): the offline rule, the OUT checks, IN read
+// whole, the passphrase, then the plaintext saved to OUT (mode 0600, atomic,
+// replacing a file only with --force). A wrong passphrase or a damaged file
+// is one message line on standard error and leaves no OUT. Returns kExitOk
+// or kExitFailed.
+int RunDecryptAction(const Options& options);
+
 }  // namespace kestrune::cli

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <memory>
 #include <new>
 #include <string>
 #include <variant>
@@ -11,13 +12,18 @@
 #include "commands/command_message.h"
 #include "commands/file_io.h"
 #include "commands/recover_call.h"
+#include "common/age_file.h"
 #include "common/json_object.h"
 #include "common/json_string.h"
+#include "common/passphrase_rule.h"
 #include "common/utf8.h"
 #include "summary/key_file_summary.h"
 
 namespace kestrune::shell {
 namespace {
+
+// The core's message for a failure that carries none of its own.
+constexpr std::string_view kGenericRecoveryFailure = "恢复失败，请检测助记词或恢复文件是否正确";
 
 Answer Fail(std::string_view text) { return Answer{false, SecureString(text)}; }
 Answer Succeed(SecureString json_text) { return Answer{true, std::move(json_text)}; }
@@ -100,6 +106,30 @@ Answer VerifyAnswer(std::variant<RecoverResult, SecureString>&& outcome) {
   return Succeed(std::move(out));
 }
 
+// RecoverChecked on the worker thread, with its progress and stop shown to
+// the page through env.run when the window keeps one. A stop that comes
+// after the last chunk still counts: the keys are wiped and the answer is
+// kRunCancelled, so no save dialog follows.
+std::variant<RecoverResult, SecureString> RecoverShowingProgress(const CommandEnv& env,
+                                                                 std::string_view shard1,
+                                                                 std::string_view shard2,
+                                                                 std::string_view shard3,
+                                                                 std::string_view key_file) {
+  if (env.run == nullptr) return RecoverChecked(env.core, shard1, shard2, shard3, key_file);
+  env.run->Start();
+  struct Ending {
+    RecoveryRunState* run;
+    ~Ending() { run->End(); }
+  } ending{env.run};
+  const RunControl control = env.run->Control();
+  auto outcome = RecoverChecked(env.core, shard1, shard2, shard3, key_file, &control);
+  if (control.cancel->load()) {
+    if (auto* result = std::get_if<RecoverResult>(&outcome)) SecureString().swap(result->data);
+    return SecureString(kRunCancelled);
+  }
+  return outcome;
+}
+
 // The main-thread part of a command that runs the core on the three mnemonics
 // and the wallet data file: reads `shard1`, `shard2`, `shard3`, `keyFile` in
 // that order (the first faulty one is reported), and returns the work that
@@ -121,14 +151,7 @@ CommandStep RecoveryStep(const CommandMessage& args, std::string_view command,
   std::array<SecureString, 4> copies;
   for (std::size_t i = 0; i < copies.size(); ++i) copies[i].assign(*texts[i]);
   return OffThreadWork([&env, to_answer, in = std::move(copies)] {
-    if (env.run == nullptr) return to_answer(RecoverChecked(env.core, in[0], in[1], in[2], in[3]));
-    env.run->Start();
-    struct Ending {
-      RecoveryRunState* run;
-      ~Ending() { run->End(); }
-    } ending{env.run};
-    const RunControl control = env.run->Control();
-    return to_answer(RecoverChecked(env.core, in[0], in[1], in[2], in[3], &control));
+    return to_answer(RecoverShowingProgress(env, in[0], in[1], in[2], in[3]));
   });
 }
 
@@ -179,6 +202,70 @@ Answer ExportPrivateKey(const CommandMessage& args, const CommandEnv& env) {
   return Succeed(SecureString("null"));
 }
 
+// What the encrypted save carries from one part to the next; wiped when the
+// last part lets go of it.
+struct EncryptedSave {
+  std::array<SecureString, 4> in;  // shard1, shard2, shard3, keyFile
+  SecureString passphrase;
+  RecoverResult result;
+  std::string path;
+};
+
+// save_encrypted_private_key: recovers off the main thread, shows the save
+// dialog proposing "recovered_data.csv.age", then encrypts (age v1, the
+// passphrase) and saves off the main thread. The recovered keys never leave
+// the shell: the answer is {"path","fileName","summary"} and, when there are
+// any, "warnings", as export_private_key's. A failed recovery is answered
+// with its message as the error text; a dismissed dialog with "CANCELLED".
+CommandStep SaveEncryptedPrivateKey(const CommandMessage& args, const CommandEnv& env) {
+  static constexpr std::string_view kName = "save_encrypted_private_key";
+  static constexpr std::array<const char*, 5> kKeys = {"shard1", "shard2", "shard3", "keyFile",
+                                                       "passphrase"};
+  std::array<const SecureString*, 5> texts{};
+  for (std::size_t i = 0; i < kKeys.size(); ++i) {
+    auto arg = StringArg(args, kName, kKeys[i]);
+    if (const auto* error = std::get_if<std::string>(&arg)) return Fail(*error);
+    texts[i] = std::get<const SecureString*>(arg);
+  }
+  if (!PassphraseLongEnough(*texts[4])) return Fail(kPassphraseTooShort);
+  // Refused before any copy is made, at once, as for the plain recovery.
+  if (texts[3]->size() > kWindowMaxWalletBytes) return Fail(kWindowWalletTooLarge);
+  auto state = std::make_shared<EncryptedSave>();
+  for (std::size_t i = 0; i < state->in.size(); ++i) state->in[i].assign(*texts[i]);
+  state->passphrase.assign(*texts[4]);
+
+  WorkThenMain parts;
+  parts.work = [&env, state]() -> std::optional<Answer> {
+    auto outcome =
+        RecoverShowingProgress(env, state->in[0], state->in[1], state->in[2], state->in[3]);
+    for (SecureString& text : state->in) SecureString().swap(text);
+    if (auto* error = std::get_if<SecureString>(&outcome)) return Answer{false, std::move(*error)};
+    state->result = std::move(std::get<RecoverResult>(outcome));
+    if (!state->result.ok) {
+      return Fail(state->result.msg.empty() ? std::string_view(kGenericRecoveryFailure)
+                                            : std::string_view(state->result.msg));
+    }
+    return std::nullopt;
+  };
+  parts.then = [&env, state]() -> std::variant<Answer, OffThreadWork> {
+    const auto path = env.dialogs.ChooseEncryptedFileToSave();
+    if (!path) return Fail("CANCELLED");
+    if (path->empty()) return Fail("保存文件失败: the chosen location has no local path");
+    state->path = *path;
+    return OffThreadWork([state] {
+      const auto sealed = age::Encrypt(state->result.data, state->passphrase);
+      SecureString().swap(state->passphrase);
+      if (const auto* failure = std::get_if<age::Failure>(&sealed)) {
+        return Fail("加密失败: " + failure->message);
+      }
+      const SaveResult saved = WriteWholeFile(state->path, std::get<std::string>(sealed));
+      if (!saved.cause.empty()) return Fail("保存文件失败: " + saved.cause);
+      return Succeed(SavedFileJson(state->path, state->result.data, SaveWarnings(saved)));
+    });
+  };
+  return parts;
+}
+
 }  // namespace
 
 CommandStep PrepareCommandMessage(std::string_view message, const CommandEnv& env) {
@@ -191,6 +278,7 @@ CommandStep PrepareCommandMessage(std::string_view message, const CommandEnv& en
   if (name == "recover_private_key") return RecoveryStep(*parsed, name, env, RecoverResultAnswer);
   if (name == "export_private_key") return ExportPrivateKey(*parsed, env);
   if (name == "verify_backup") return RecoveryStep(*parsed, name, env, VerifyAnswer);
+  if (name == "save_encrypted_private_key") return SaveEncryptedPrivateKey(*parsed, env);
   return Fail("command `" + name + "` not found");
 }
 
@@ -216,6 +304,12 @@ std::optional<Answer> AnswerAtOnce(std::string_view message, const CommandEnv& e
 Answer HandleCommandMessage(std::string_view message, const CommandEnv& env) {
   CommandStep step = PrepareCommandMessage(message, env);
   if (auto* work = std::get_if<OffThreadWork>(&step)) return (*work)();
+  if (auto* parts = std::get_if<WorkThenMain>(&step)) {
+    if (auto answer = parts->work()) return std::move(*answer);
+    auto next = parts->then();
+    if (auto* work = std::get_if<OffThreadWork>(&next)) return (*work)();
+    return std::move(std::get<Answer>(next));
+  }
   return std::move(std::get<Answer>(step));
 }
 

@@ -44,9 +44,19 @@ struct Answer {
 // (secrets as wiping copies), touches no toolkit object, and returns the answer.
 using OffThreadWork = std::function<Answer()>;
 
-// The main-thread part of a command call: either its answer, or the work that
-// finishes it off the main thread.
-using CommandStep = std::variant<Answer, OffThreadWork>;
+// Work in two parts, for a command that needs the main thread again after its
+// off-thread part (a dialog after the recovery): `work` runs on a worker
+// thread and returns the answer when the call ends there, or nothing to go
+// on; `then` runs on the main thread and returns the answer or more
+// off-thread work. The two share state through what they capture.
+struct WorkThenMain {
+  std::function<std::optional<Answer>()> work;
+  std::function<std::variant<Answer, OffThreadWork>()> then;
+};
+
+// The main-thread part of a command call: its answer, or the work that
+// finishes it.
+using CommandStep = std::variant<Answer, OffThreadWork, WorkThenMain>;
 
 // Reads one command call and runs its main-thread part: argument checks,
 // dialogs, file access. `message` must be the JSON text

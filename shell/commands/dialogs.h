@@ -18,6 +18,9 @@ class FileDialogs {
   // Returns the chosen path (file-system bytes), the empty path when the
   // chosen place has no local path, or nothing when dismissed.
   virtual std::optional<std::string> ChooseFileToSave() = 0;
+  // As ChooseFileToSave, for the encrypted file: proposes
+  // "recovered_data.csv.age". By default the plain dialog stands in.
+  virtual std::optional<std::string> ChooseEncryptedFileToSave() { return ChooseFileToSave(); }
 };
 
 // Returns the platform's native dialogs (GTK; needs an initialised display).

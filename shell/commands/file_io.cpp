@@ -56,7 +56,7 @@ std::string TooLargeCause() {
          " bytes (1.5 GiB)";
 }
 
-std::variant<SecureString, std::string> ReadWholeFileUtf8(const std::string& path) {
+std::variant<SecureString, std::string> ReadWholeFile(const std::string& path) {
   // Non-blocking, so that opening a FIFO with no writer returns at once.
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return OsErrorCause(errno);
@@ -90,8 +90,15 @@ std::variant<SecureString, std::string> ReadWholeFileUtf8(const std::string& pat
     return std::string("not enough memory to read the file");
   }
   sodium_memzero(chunk.data(), chunk.size());
-  if (!IsValidUtf8(content)) return std::string("stream did not contain valid UTF-8");
   return content;
+}
+
+std::variant<SecureString, std::string> ReadWholeFileUtf8(const std::string& path) {
+  auto read = ReadWholeFile(path);
+  if (const auto* content = std::get_if<SecureString>(&read)) {
+    if (!IsValidUtf8(*content)) return std::string("stream did not contain valid UTF-8");
+  }
+  return read;
 }
 
 namespace {

@@ -23,6 +23,13 @@ inline constexpr std::uint64_t kMaxReadBytes = std::uint64_t{3} << 29;
 // The cause given for a file larger than kMaxReadBytes.
 std::string TooLargeCause();
 
+// Reads the whole file at `path` (file-system bytes), any bytes. Never waits
+// on a FIFO or a device: anything but a regular file is refused, and so is a
+// file larger than kMaxReadBytes. Returns the bytes in wiping memory, or the
+// cause of the fault: an operating-system error, "not a regular file",
+// TooLargeCause(), or "not enough memory to read the file".
+std::variant<SecureString, std::string> ReadWholeFile(const std::string& path);
+
 // Reads the whole file at `path` (file-system bytes) as UTF-8 text, exactly as
 // stored. Never waits on a FIFO or a device: anything but a regular file is
 // refused, and so is a file larger than kMaxReadBytes, by its size before a

@@ -1,7 +1,9 @@
 // The shell's hygiene driver: runs the fixtures (and one of them many
 // times over, so the recovery runs in chunks on the pool) through the page's
 // secret-carrying commands, verify_backup, then recover_private_key and
-// export_private_key with the recovered file, exactly as the window's command
+// export_private_key with the recovered file, and once
+// save_encrypted_private_key (whose passphrase and file key are watched as
+// secrets too), exactly as the window's command
 // handler does (the terminal tool shares the verify path), with the
 // real core and a save dialog double that answers a file in a private
 // temporary folder. Under the core's allocator shim the report then counts
@@ -13,9 +15,11 @@
 //     --locked: the wiping containers take the locked pool, as the programs
 //     run them (the shim then sees the plain blocks only); the driver also
 //     prints the bytes left unwiped in the pool's released memory.
+#include <sodium.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -29,6 +33,7 @@
 #include "bridge/envelope.h"
 #include "commands/commands.h"
 #include "commands/file_io.h"
+#include "common/age_file.h"
 #include "common/json_object.h"
 #include "common/secret_memory.h"
 #include "common/testing/fixture_secrets.h"
@@ -53,8 +58,44 @@ class SaveInto final : public FileDialogs {
   std::string path_;
 };
 
-// The message the page's wrapper sends for `command` (recover_private_key
-// or verify_backup) on `c`.
+// The passphrase of the encrypted save, watched as a secret text.
+constexpr std::string_view kPassphrase = "hygiene passphrase 口令";
+
+// The randomness under the encrypted save, made predictable so that its file
+// key can be watched: every call after RestartRandomness() gets the next
+// block of one fixed deterministic stream, and the save asks for its file key
+// first. Only this driver installs it; the programs keep libsodium's own.
+std::array<unsigned char, randombytes_SEEDBYTES> g_seed{7};
+std::uint64_t g_random_calls = 0;
+
+void PredictableBytes(void* buf, std::size_t size) {
+  std::array<unsigned char, randombytes_SEEDBYTES> seed = g_seed;
+  for (int i = 0; i < 8; ++i) seed[i] ^= static_cast<unsigned char>(g_random_calls >> (8 * i));
+  ++g_random_calls;
+  randombytes_buf_deterministic(buf, size, seed.data());
+}
+std::uint32_t PredictableRandom() {
+  std::uint32_t value = 0;
+  PredictableBytes(&value, sizeof value);
+  return value;
+}
+const char* PredictableName() { return "hygiene-predictable"; }
+randombytes_implementation g_predictable = {&PredictableName, &PredictableRandom, nullptr,
+                                            nullptr,          &PredictableBytes,  nullptr};
+
+void RestartRandomness() { g_random_calls = 0; }
+
+// The file key the encrypted save draws right after RestartRandomness().
+// Kept on the stack: a heap copy freed unwiped would count against the save.
+std::array<std::uint8_t, 16> PredictedFileKey() {
+  std::array<std::uint8_t, 16> key{};
+  RestartRandomness();
+  PredictableBytes(key.data(), key.size());
+  return key;
+}
+
+// The message the page's wrapper sends for `command` (recover_private_key,
+// verify_backup or save_encrypted_private_key) on `c`.
 SecureString RecoveryMessage(const Case& c, const char* command) {
   SecureString m;
   JsonObjectWriter message(m);
@@ -63,9 +104,34 @@ SecureString RecoveryMessage(const Case& c, const char* command) {
   const char* keys[] = {"shard1", "shard2", "shard3"};
   for (int i = 0; i < 3; ++i) args.String(keys[i], c.shares[i]);
   args.String("keyFile", c.wallet);
+  if (std::string_view(command) == "save_encrypted_private_key") {
+    args.String("passphrase", kPassphrase);
+  }
   args.Close();
   message.Close();
   return m;
+}
+
+// Runs the encrypted save of `c` into `saved`: true when the file opens with
+// the passphrase to the bytes of `expected_file`, and with the predicted file
+// key, which proves that the watched key is the one used.
+bool EncryptedSaveMatches(const Case& c, const CommandEnv& env, const std::string& saved,
+                          const std::string& expected_file,
+                          const std::array<std::uint8_t, 16>& file_key) {
+  RestartRandomness();
+  const Answer answer = HandleCommandMessage(RecoveryMessage(c, "save_encrypted_private_key"), env);
+  auto file = ReadWholeFile(saved);
+  auto want = ReadWholeFileUtf8(expected_file);
+  unlink(saved.c_str());
+  if (!answer.ok || !std::holds_alternative<SecureString>(file) ||
+      !std::holds_alternative<SecureString>(want)) {
+    return false;
+  }
+  const auto opened = kestrune::age::Decrypt(std::get<SecureString>(file), kPassphrase);
+  const auto by_key = kestrune::age::DecryptWithFileKey(std::get<SecureString>(file), file_key);
+  return std::holds_alternative<SecureString>(opened) &&
+         std::get<SecureString>(opened) == std::get<SecureString>(want) &&
+         std::holds_alternative<SecureString>(by_key);
 }
 
 // The export message for the recovered file in a successful answer, whose
@@ -136,6 +202,9 @@ int Run(const std::vector<std::string>& dirs) {
     expected_files.push_back(known.empty() ? "" : dir + "/expected-recovered.csv");
     for (Secret& s : known) secrets.push_back(std::move(s));
   }
+  const std::array<std::uint8_t, 16> file_key = PredictedFileKey();
+  secrets.push_back(Secret{"encryption passphrase", std::string(kPassphrase), true});
+  secrets.push_back(Secret{"age file key", std::string(file_key.begin(), file_key.end()), false});
   int watched = 0;
   const bool shim = WatchAndWipe(secrets, &watched);
 
@@ -162,7 +231,7 @@ int Run(const std::vector<std::string>& dirs) {
   SaveInto dialogs(saved);
   const CommandEnv env{core, dialogs};
 
-  int wrong = 0, exported = 0;
+  int wrong = 0, exported = 0, encrypted = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     // A good case verifies with its counts; a failing one, or one whose
@@ -188,6 +257,14 @@ int Run(const std::vector<std::string>& dirs) {
       std::printf("case %s: the saved file is not the expected one\n", c.name.c_str());
     }
     unlink(saved.c_str());
+    // Once: the key derivation takes about a second.
+    if (encrypted == 0) {
+      ++encrypted;
+      if (!EncryptedSaveMatches(c, env, saved, expected_files[i], file_key)) {
+        ++wrong;
+        std::printf("case %s: the encrypted file is not the expected one\n", c.name.c_str());
+      }
+    }
   }
   int missing = 0;
   for (const std::string& f : expected_files) missing += f.empty() ? 0 : 1;
@@ -199,8 +276,8 @@ int Run(const std::vector<std::string>& dirs) {
   for (std::size_t i = dirs.size(); i < expected_files.size(); ++i)
     unlink(expected_files[i].c_str());
   rmdir(folder.c_str());
-  std::printf("shell commands run: %zu verifications, %zu recoveries, %d saves%s\n", cases.size(),
-              cases.size(), exported,
+  std::printf("shell commands run: %zu verifications, %zu recoveries, %d saves, %d encrypted%s\n",
+              cases.size(), cases.size(), exported, encrypted,
               shim ? (", secrets watched: " + std::to_string(watched)).c_str() : "");
   return wrong == 0 ? 0 : 1;
 }
@@ -208,6 +285,8 @@ int Run(const std::vector<std::string>& dirs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything initialises libsodium.
+  randombytes_set_implementation(&g_predictable);
   int status;
   try {
     const bool locked = argc > 1 && std::string_view(argv[1]) == "--locked";

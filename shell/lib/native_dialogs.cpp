@@ -35,10 +35,17 @@ class GtkFileDialogs final : public FileDialogs {
     return RunChooser(chooser);
   }
 
-  std::optional<std::string> ChooseFileToSave() override {
+  std::optional<std::string> ChooseFileToSave() override { return Save("recovered_data.csv"); }
+
+  std::optional<std::string> ChooseEncryptedFileToSave() override {
+    return Save("recovered_data.csv.age");
+  }
+
+ private:
+  static std::optional<std::string> Save(const char* proposed_name) {
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         "保存文件", nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "recovered_data.csv");
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), proposed_name);
     // Replacing an existing file is asked about, as native save dialogs do elsewhere.
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
     return RunChooser(chooser);

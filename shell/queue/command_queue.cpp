@@ -26,6 +26,7 @@ void CommandQueue::Close() {
   DropSource(drain_source_);
   DropSource(done_source_);
   working_.reset();
+  then_ = nullptr;
   work_answer_.reset();
   queue_.clear();
 }
@@ -67,7 +68,12 @@ void CommandQueue::Drain() {
     queue_.pop_front();
     CommandStep step = PrepareCommandMessage(call.message, env_);
     if (auto* work = std::get_if<OffThreadWork>(&step)) {
-      StartWork(std::move(*work), std::move(call.respond));
+      StartWork([w = std::move(*work)] { return std::optional<Answer>(w()); }, nullptr,
+                std::move(call.respond));
+      break;
+    }
+    if (auto* parts = std::get_if<WorkThenMain>(&step)) {
+      StartWork(std::move(parts->work), std::move(parts->then), std::move(call.respond));
       break;
     }
     call.respond(std::get<Answer>(step));
@@ -75,8 +81,11 @@ void CommandQueue::Drain() {
   draining_ = false;
 }
 
-void CommandQueue::StartWork(OffThreadWork work, Responder respond) {
+void CommandQueue::StartWork(std::function<std::optional<Answer>()> work,
+                             std::function<std::variant<Answer, OffThreadWork>()> then,
+                             Responder respond) {
   working_ = std::move(respond);
+  then_ = std::move(then);
   worker_ = std::thread([this, work = std::move(work)] {
     pthread_setname_np(pthread_self(), kWorkerThreadName);
     work_answer_ = work();
@@ -93,10 +102,24 @@ void CommandQueue::FinishWork() {
   if (!worker_.joinable()) return;  // closed meanwhile
   worker_.join();
   DropSource(done_source_);
-  Responder respond = std::move(*working_);
-  working_.reset();
   std::optional<Answer> answer = std::move(work_answer_);
   work_answer_.reset();
+  auto then = std::move(then_);
+  then_ = nullptr;
+  if (!answer && then) {
+    // The main-thread part (maybe a modal dialog with a nested loop); working_
+    // stays set, so calls that arrive meanwhile wait.
+    auto next = then();
+    if (closed_) return;
+    if (auto* more = std::get_if<OffThreadWork>(&next)) {
+      StartWork([w = std::move(*more)] { return std::optional<Answer>(w()); }, nullptr,
+                std::move(*working_));
+      return;
+    }
+    answer = std::move(std::get<Answer>(next));
+  }
+  Responder respond = std::move(*working_);
+  working_.reset();
   respond(*answer);
   Drain();
 }

@@ -54,7 +54,10 @@ class CommandQueue {
   static void DropSource(GSource*& source);
   void ScheduleDrain();
   void Drain();
-  void StartWork(OffThreadWork work, Responder respond);
+  // Runs `work` on the worker; when it returns nothing, `then` runs on the
+  // main loop next (see WorkThenMain).
+  void StartWork(std::function<std::optional<Answer>()> work,
+                 std::function<std::variant<Answer, OffThreadWork>()> then, Responder respond);
   void FinishWork();
 
   const CommandEnv& env_;
@@ -65,8 +68,10 @@ class CommandQueue {
   // Pending idle sources (owned references), removed when the queue closes.
   GSource* drain_source_ = nullptr;
   GSource* done_source_ = nullptr;  // attached by the worker, last thing it does
-  // The call whose work runs on `worker_`; set while the worker lives.
+  // The call whose work runs on `worker_`; set while the worker lives and
+  // while its main-thread part that follows runs.
   std::optional<Responder> working_;
+  std::function<std::variant<Answer, OffThreadWork>()> then_;
   std::thread worker_;
   // Written by the worker before it signals the main loop; read after joining it.
   std::optional<Answer> work_answer_;

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/key_file.h"
 #include "fake_core.h"
 
 namespace kestrune::shell {
@@ -140,6 +142,59 @@ TEST_F(CommandQueueTest, ClosingDuringARunWaitsForTheCoreAndAnswersNothing) {
   }
   EXPECT_TRUE(answers_.empty());
   EXPECT_EQ(FakeCore::recover_calls.size(), 1u);
+}
+
+// Answers the save dialog with `path` and notes the thread it was shown on.
+class SaveDialogOnThread final : public FileDialogs {
+ public:
+  explicit SaveDialogOnThread(std::string path) : path_(std::move(path)) {}
+  std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
+  std::optional<std::string> ChooseFileToSave() override {
+    shown_on.push_back(std::this_thread::get_id());
+    return path_;
+  }
+  std::vector<std::thread::id> shown_on;
+
+ private:
+  std::string path_;
+};
+
+// A command in two parts: the core off the loop, then the dialog back on the
+// main thread, then the encryption off it again; a call behind it waits for
+// the whole of it.
+TEST_F(CommandQueueTest, AWorkThenDialogCommandShowsItsDialogOnTheMainThread) {
+  release_.set_value();  // the core answers at once
+  FakeCore::recover_answer = std::string(R"({"data":"Wallet,Chain,Address,Sk\nw,tron,T1,k1\n)") +
+                             std::string(kSkCsvTip) + R"(\n","log_msg":"","msg":"","ok":true})";
+  char folder[] = "/tmp/kestrune-queue-test.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/keys.age";
+  SaveDialogOnThread dialogs(path);
+  const CommandEnv env{core_, dialogs};
+  CommandQueue queue(env);
+  queue.Push(
+      SecureString(R"({"cmd":"save_encrypted_private_key","args":{"shard1":"a","shard2":"b",)"
+                   R"("shard3":"c","keyFile":"k","passphrase":"twelve chars"}})"),
+      Record("save"));
+  queue.Push(SecureString(kVersion), Record("version"));
+  Every(5, [&] {
+    if (answers_.size() == 2) g_main_loop_quit(loop_);
+    return answers_.size() < 2;
+  });
+  const guint limit = Every(60000, [&] {
+    ADD_FAILURE() << "the calls were not all answered";
+    g_main_loop_quit(loop_);
+    return false;
+  });
+  g_main_loop_run(loop_);
+  g_source_destroy(g_main_context_find_source_by_id(context_, limit));
+
+  EXPECT_EQ(answers_, (std::vector<std::string>{"save:ok", "version:ok"}));
+  ASSERT_EQ(core_threads_.size(), 1u);
+  EXPECT_NE(core_threads_[0], std::this_thread::get_id());
+  EXPECT_EQ(dialogs.shown_on, (std::vector<std::thread::id>{std::this_thread::get_id()}));
+  EXPECT_EQ(unlink(path.c_str()), 0) << "the file was not saved";
+  rmdir(folder);
 }
 
 }  // namespace

@@ -685,6 +685,121 @@ def progress_cases():
          "已停止，未保存任何文件".encode() in t.shown and os.listdir(d) == [] and
          seen[-1][0] < records,
          f"started {started}, status {status}, {took:.1f} s, counts {seen[-2:]}, files {os.listdir(d)}")
+CHINESE_PASS = "口令一二三四五六七八九十"  # 12 code points, 36 bytes
+AGE_HEAD = b"age-encryption.org/v1\n-> scrypt "
+TOO_SHORT = "加密口令至少需要 12 个字符"
+MISMATCH = "两次输入的加密口令不一致"
+
+
+def through_pty(argv, cwd, answers):
+    """Runs argv on a pseudo-terminal, typing each (prompt, line) answer when its
+    prompt shows. Returns (exit status, everything the terminal showed)."""
+    t = Pty(argv, cwd)
+    for prompt, line in answers:
+        if not t.read_until(prompt.encode()):
+            break
+        t.type(line.encode() + b"\n")
+    status = t.wait()
+    return os.waitstatus_to_exitcode(status), t.shown
+
+
+def sealed_file(passphrase=CHINESE_PASS):
+    """An encrypted recovered-key file written by the tool, as bytes."""
+    r = Run(["recover", "--encrypt", WALLET, "OUT.csv.age", "--shares", SHARES, "--passphrase-file", "p"],
+            setup=write("p", passphrase.encode() + b"\n"))
+    return open(r.path("OUT.csv.age"), "rb").read() if r.rc == 0 else b""
+
+
+def encryption_cases():
+    """The encrypted save and decrypt: one row per case, each checked for its status and files."""
+    pass_file = write("p", CHINESE_PASS.encode() + b"\n")
+
+    r = Run(["recover", "--encrypt", WALLET, "OUT.csv.age", "--shares", SHARES, "--passphrase-file", "p"],
+            setup=pass_file)
+    sealed = open(r.path("OUT.csv.age"), "rb").read() if "OUT.csv.age" in r.files else b""
+    mode = oct(os.stat(r.path("OUT.csv.age")).st_mode & 0o777) if sealed else None
+    case("recover --encrypt: an age file, mode 0600, the counts and the age line",
+         r.rc == 0 and sealed.startswith(AGE_HEAD) and mode == "0o600" and r.files == ["OUT.csv.age"] and
+         "文件已用 age 格式加密\n" in r.out and COUNTS in r.out and EXPECTED not in r.raw,
+         f"rc {r.rc}, out {r.out!r}, err {r.err!r}, files {r.files}")
+
+    def with_sealed(d, data=sealed):
+        open(os.path.join(d, "IN.age"), "wb").write(data)
+        pass_file(d)
+
+    flipped = bytearray(sealed)
+    flipped[-5] ^= 0x01  # inside the last chunk's tag
+    rows = [
+        ("decrypt: the recovered-key file, byte for byte, mode 0600", sealed, [],
+         lambda r: r.rc == 0 and open(r.path("OUT.csv"), "rb").read() == EXPECTED and
+         oct(os.stat(r.path("OUT.csv")).st_mode & 0o777) == "0o600" and "OUT.csv" in r.files),
+        ("decrypt, a wrong passphrase: status 1, no OUT", sealed, ["wrong"],
+         lambda r: r.rc == 1 and "口令错误" in r.err and "OUT.csv" not in r.files),
+        ("decrypt, one flipped byte in the last chunk: status 1, no OUT", bytes(flipped), [],
+         lambda r: r.rc == 1 and "文件已损坏或不完整" in r.err and "OUT.csv" not in r.files),
+        ("decrypt, a file cut in the middle: status 1, no OUT", sealed[:len(sealed) // 2], [],
+         lambda r: r.rc == 1 and "文件已损坏或不完整" in r.err and "OUT.csv" not in r.files),
+        ("decrypt, not an age file: status 1, no OUT", EXPECTED, [],
+         lambda r: r.rc == 1 and "文件头无效" in r.err and "OUT.csv" not in r.files),
+    ]
+    for name, data, passphrase, ok in rows:
+        def setup(d, data=data, passphrase=passphrase):
+            with_sealed(d, data)
+            if passphrase:
+                write("p", passphrase[0].encode() + b"\n")(d)
+        r = Run(["decrypt", "IN.age", "OUT.csv", "--passphrase-file", "p"], setup=setup)
+        case(name, ok(r), f"rc {r.rc}, out {r.out!r}, err {r.err!r}, files {r.files}")
+
+    r = Run(["decrypt", "IN.age", "OUT.csv"], setup=lambda d: (with_sealed(d), write("OUT.csv", b"old")(d)))
+    case("decrypt onto an existing OUT without --force: refused before the prompt, OUT kept",
+         r.rc == 1 and "--force" in r.err and open(r.path("OUT.csv"), "rb").read() == b"old",
+         f"rc {r.rc}, err {r.err!r}")
+    r = Run(["decrypt", "IN.age", "OUT.csv", "--force", "--passphrase-file", "p"],
+            setup=lambda d: (with_sealed(d), write("OUT.csv", b"old")(d)))
+    case("decrypt onto an existing OUT with --force: replaced",
+         r.rc == 0 and open(r.path("OUT.csv"), "rb").read() == EXPECTED, f"rc {r.rc}, err {r.err!r}")
+
+    r = Run(["recover", "--encrypt", WALLET, "OUT.csv.age", "--shares", SHARES, "--passphrase-file", "p"],
+            setup=write("p", CHINESE_PASS[:11].encode() + b"\n"))
+    case("recover --encrypt, an 11-character passphrase: refused, nothing saved",
+         r.rc == 1 and TOO_SHORT in r.err and r.files == [], f"rc {r.rc}, err {r.err!r}, files {r.files}")
+
+    # The hidden prompts: typed twice, a mismatch refused.
+    d = tempfile.mkdtemp(prefix="kestrune-cli-")
+    argv = [CLI, "recover", "--encrypt", WALLET, "OUT.csv.age", "--shares", SHARES]
+    rc, shown = through_pty(argv, d, [("请输入加密口令", "abcdefghijkl"), ("请再次输入加密口令", "abcdefghijkm")])
+    case("recover --encrypt at the prompts, two different entries: refused, nothing saved",
+         rc == 1 and MISMATCH.encode() in shown and os.listdir(d) == [] and b"abcdefghij" not in shown,
+         f"rc {rc}, shown {shown!r}")
+    rc, shown = through_pty(argv, d, [("请输入加密口令", CHINESE_PASS), ("请再次输入加密口令", CHINESE_PASS)])
+    saved = open(os.path.join(d, "OUT.csv.age"), "rb").read() if os.path.exists(os.path.join(d, "OUT.csv.age")) else b""
+    case("recover --encrypt at the prompts, typed twice: saved, nothing echoed",
+         rc == 0 and saved.startswith(AGE_HEAD) and CHINESE_PASS.encode() not in shown, f"rc {rc}, shown {shown!r}")
+    rc, shown = through_pty([CLI, "decrypt", "OUT.csv.age", "OUT.csv"], d, [("请输入解密口令", CHINESE_PASS)])
+    case("decrypt at the prompt: the recovered-key file",
+         rc == 0 and open(os.path.join(d, "OUT.csv"), "rb").read() == EXPECTED, f"rc {rc}, shown {shown!r}")
+
+    if not shutil.which("age"):
+        case("age interop", False, "the age command is not installed (scripts/install-deps.sh)")
+        return
+    # Interop with the age command, both ways, with an ASCII and a Chinese passphrase.
+    for passphrase in ("correct horse battery staple", CHINESE_PASS):
+        d = tempfile.mkdtemp(prefix="kestrune-cli-")
+        open(os.path.join(d, "IN.age"), "wb").write(sealed_file(passphrase))
+        rc, shown = through_pty(["age", "-d", "-o", "plain.csv", "IN.age"], d, [("passphrase", passphrase)])
+        plain = open(os.path.join(d, "plain.csv"), "rb").read() if os.path.exists(os.path.join(d, "plain.csv")) else b""
+        case(f"age -d opens the tool's file ({passphrase[:2]}...): the recovered-key file",
+             rc == 0 and plain == EXPECTED, f"rc {rc}, shown {shown!r}")
+
+        open(os.path.join(d, "keys.csv"), "wb").write(EXPECTED)
+        open(os.path.join(d, "p"), "wb").write(passphrase.encode() + b"\n")
+        rc, shown = through_pty(["age", "-p", "-o", "BY_AGE.age", "keys.csv"], d,
+                                [("Enter passphrase", passphrase), ("Confirm passphrase", passphrase)])
+        r = subprocess.run([CLI, "decrypt", "BY_AGE.age", "OUT.csv", "--passphrase-file", "p"], cwd=d,
+                           capture_output=True, timeout=120)
+        out = open(os.path.join(d, "OUT.csv"), "rb").read() if os.path.exists(os.path.join(d, "OUT.csv")) else b""
+        case(f"decrypt opens a file of age -p ({passphrase[:2]}...): the same bytes",
+             rc == 0 and r.returncode == 0 and out == EXPECTED, f"age rc {rc}, rc {r.returncode}, err {r.stderr!r}")
 
 
 def online_cases():
@@ -699,6 +814,7 @@ if PHASE == "offline":
     offline_cases()
     saving_cases()
     progress_cases()
+    encryption_cases()
 else:
     online_cases()
 print(f"{results.count(True)} passed, {results.count(False)} failed")

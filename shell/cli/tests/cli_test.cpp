@@ -42,6 +42,7 @@ TEST(CliOptions, ReadsBothActionsWithOptionsAnywhere) {
   for (const Case& c : cases) {
     const auto parsed = ParseOptions(c.args);
     ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<UsageError>(parsed).what;
+    EXPECT_FALSE(std::get<Options>(parsed).encrypt);
     const Options& o = std::get<Options>(parsed);
     EXPECT_EQ(o.action, c.action);
     EXPECT_EQ(o.wallet, c.wallet);
@@ -49,6 +50,56 @@ TEST(CliOptions, ReadsBothActionsWithOptionsAnywhere) {
     EXPECT_EQ(o.shares, c.shares);
     EXPECT_EQ(o.force, c.force);
     EXPECT_EQ(o.allow_online, c.allow_online);
+  }
+}
+
+TEST(CliOptions, ReadsTheEncryptedSaveAndDecrypt) {
+  const struct {
+    std::vector<std::string> args;
+    Action action;
+    std::string in, out;
+    std::optional<std::string> passphrase_file;
+    bool encrypt, force;
+  } cases[] = {
+      {{"recover", "--encrypt", "w.csv", "o.age"},
+       Action::kRecover,
+       "",
+       "o.age",
+       std::nullopt,
+       true,
+       false},
+      {{"recover", "w.csv", "o.age", "--encrypt", "--passphrase-file=p", "--force"},
+       Action::kRecover,
+       "",
+       "o.age",
+       "p",
+       true,
+       true},
+      {{"--passphrase-file", "p", "decrypt", "i.age", "o.csv"},
+       Action::kDecrypt,
+       "i.age",
+       "o.csv",
+       "p",
+       false,
+       false},
+      {{"decrypt", "--force", "i.age", "o.csv"},
+       Action::kDecrypt,
+       "i.age",
+       "o.csv",
+       std::nullopt,
+       false,
+       true},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = ParseOptions(c.args);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<UsageError>(parsed).what;
+    const Options& o = std::get<Options>(parsed);
+    EXPECT_EQ(o.action, c.action);
+    EXPECT_EQ(o.in, c.in);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.passphrase_file, c.passphrase_file);
+    EXPECT_EQ(o.encrypt, c.encrypt);
+    EXPECT_EQ(o.force, c.force);
   }
 }
 
@@ -90,6 +141,13 @@ TEST(CliOptions, RefusesWhatCannotRun) {
       {"verify", "a", "--shares="},
       {"verify", "a", "--shares", "x", "--shares", "y"},
       {"verify", "a", "--mnemonic", "x"},
+      {"verify", "a", "--encrypt"},
+      {"verify", "a", "--passphrase-file", "p"},
+      {"recover", "a", "b", "--passphrase-file", "p"},
+      {"recover", "a", "b", "--encrypt", "--passphrase-file"},
+      {"decrypt", "a"},
+      {"decrypt", "a", "b", "--encrypt"},
+      {"decrypt", "a", "b", "--shares", "s"},
   };
   for (const auto& args : cases) {
     EXPECT_TRUE(std::holds_alternative<UsageError>(ParseOptions(args)))

@@ -101,6 +101,14 @@ WRAP
     KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures KESTRUNE_WORK=$work/verify-files \
       run_tests "$here/verify_test.mjs"
   ) || status=1
+
+  # The encrypted save, opened by the age command, in a sixth window.
+  (
+    user_env "$work/encrypted-user"
+    mkdir -p "$work/encrypted-files"
+    KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures KESTRUNE_WORK=$work/encrypted-files \
+      run_tests "$here/encrypted_test.mjs"
+  ) || status=1
   ;;
 liveness)
   # A big wallet in the real window: overlay, spinner and closing during a run.

@@ -1,5 +1,6 @@
 // One recovery run: recover the keys, then hand the recovered-key file text straight
-// to the save dialog. The text is not kept anywhere else. A verification run recovers
+// to the save dialog. The text is not kept anywhere else. An encrypted run leaves the
+// keys in the shell altogether. A verification run recovers
 // and proves the same keys in the shell, which answers with counts only.
 import { invoke, isCancelled } from '../native/invoke';
 import type {
@@ -71,6 +72,24 @@ export async function runRecovery(input: RunInput, stopped?: () => boolean): Pro
     return failure('保存文件失败: ', String(text));
   }
   return { saved: true, file: savedFile(answer) };
+}
+
+/**
+ * Runs `save_encrypted_private_key` with the four texts and the passphrase: the shell
+ * recovers, asks where to save, encrypts (age) and saves, and answers with the saved
+ * file's name and counts only, so the keys never reach the page. A failed recovery's
+ * message comes back as the error text and is shown as is. Never rejects.
+ */
+export async function runEncryptedRecovery(
+  input: RunInput,
+  passphrase: string,
+): Promise<RunOutcome> {
+  try {
+    const answer = await invoke<unknown>('save_encrypted_private_key', { ...input, passphrase });
+    return { saved: true, file: savedFile(answer) };
+  } catch (text) {
+    return failure('', String(text));
+  }
 }
 
 /**

@@ -6,7 +6,8 @@ import { OFFLINE_REQUIRED, WINDOW_MAX_WALLET_CHARS, WINDOW_WALLET_TOO_LARGE } fr
 import { trimSpace } from '../mnemonic/validate';
 import { useRecovery } from '../state/RecoveryContext';
 import { afterNextPaint } from './afterPaint';
-import { runRecovery, runVerification, stopRun } from './recoveryRun';
+import { passphraseProblem } from './passphrase';
+import { runEncryptedRecovery, runRecovery, runVerification, stopRun } from './recoveryRun';
 
 type RunEnd = { route: string; state: unknown } | { message: string };
 
@@ -17,7 +18,8 @@ type RunEnd = { route: string; state: unknown } | { message: string };
  * `setMessage`.
  */
 export function useRecoveryRun(online: boolean, setMessage: (text: string) => void) {
-  const { shard1, shard2, shard3, keyFile, resetAll } = useRecovery();
+  const { shard1, shard2, shard3, keyFile, encrypt, passphrase, passphraseAgain, resetAll } =
+    useRecovery();
   const navigate = useNavigate();
   const [running, setRunning] = useState(false);
   const [verifying, setVerifying] = useState(false);
@@ -73,11 +75,22 @@ export function useRecoveryRun(online: boolean, setMessage: (text: string) => vo
 
   const inputs = { shard1, shard2, shard3, keyFile };
   // A failed run's outcome carries the message for the error line.
-  const finish = () =>
-    run(async () => {
-      const save = await runRecovery(inputs, () => stopped.current);
-      return save.saved ? { route: '/success', state: { file: save.file } } : save;
+  const finish = () => {
+    // Checked with the box only: without it the run is as it always was.
+    const problem = encrypt ? passphraseProblem(passphrase, passphraseAgain) : '';
+    if (problem !== '') {
+      setMessage(problem);
+      return Promise.resolve();
+    }
+    return run(async () => {
+      const save = encrypt
+        ? await runEncryptedRecovery(inputs, passphrase)
+        : await runRecovery(inputs, () => stopped.current);
+      return save.saved
+        ? { route: '/success', state: { file: save.file, encrypted: encrypt } }
+        : save;
     }, false);
+  };
   const verify = () =>
     run(async () => {
       const check = await runVerification(inputs);

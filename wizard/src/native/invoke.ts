@@ -12,6 +12,7 @@ export type CommandName =
   | 'recover_private_key'
   | 'export_private_key'
   | 'verify_backup'
+  | 'save_encrypted_private_key'
   | 'recovery_progress'
   | 'cancel_recovery';
 

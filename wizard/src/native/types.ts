@@ -33,7 +33,10 @@ export interface VerifyResult {
   summary: KeyFileSummary | null;
 }
 
-/** Answer of `export_private_key` called with `summary: true`. */
+/**
+ * Answer of `export_private_key` called with `summary: true`, and of
+ * `save_encrypted_private_key` (which never hands the keys to the page).
+ */
 export interface SavedFile {
   path: string;
   fileName: string;

@@ -6,6 +6,7 @@ import { RunProgress } from '../components/RunProgress';
 import { StepHeader } from '../components/StepHeader';
 import { cancelDrag } from '../guard/dragCancel';
 import { useOnline } from '../guard/useOnline';
+import { EncryptionFields } from '../keyfile/EncryptionFields';
 import { useKeyFileDrop } from '../keyfile/useKeyFileDrop';
 import { useRecoveryRun } from '../keyfile/useRecoveryRun';
 import { STEP_ONLINE_WARNING } from '../messages';
@@ -70,6 +71,7 @@ export function KeyFilePage() {
               </div>
             )}
           </div>
+          <EncryptionFields disabled={running} />
           <ErrorMessage message={message} />
 
           {running && (

@@ -6,6 +6,8 @@ import type { SavedFile } from '../native/types';
 /** What step 4 hands over when it opens this page. */
 export interface SuccessState {
   file: SavedFile | null;
+  /** The file was saved encrypted (age, with a passphrase). */
+  encrypted?: boolean;
 }
 
 const TIPS = [
@@ -15,9 +17,17 @@ const TIPS = [
   '定期备份私钥文件到多个安全位置',
 ];
 
+/** `name` as one word for a POSIX shell: as is when plain, else in single quotes. */
+function shellWord(name: string): string {
+  return /^[\w.,+@%/-]+$/.test(name) ? name : `'${name.split("'").join(`'\\''`)}'`;
+}
+
 /** Shown once the recovered-key file was saved; "返回首页" forgets everything entered. */
 export function SuccessPage() {
-  const file = (useLocation().state as SuccessState | null)?.file ?? null;
+  const state = useLocation().state as SuccessState | null;
+  const file = state?.file ?? null;
+  const savedName = file?.fileName || 'recovered_data.csv.age';
+  const plainName = savedName.endsWith('.age') ? savedName.slice(0, -4) : `${savedName}.csv`;
   return (
     <DoneCard title="恢复成功" description="私钥已成功恢复并导出到文件">
       {file && (
@@ -31,6 +41,12 @@ export function SuccessPage() {
         </div>
       )}
       {file?.summary && <KeyCounts summary={file.summary} />}
+      {state?.encrypted && (
+        <div className="encrypted-note">
+          <p>文件已用 age 格式加密</p>
+          <code>{`age -d -o ${shellWord(plainName)} ${shellWord(savedName)}`}</code>
+        </div>
+      )}
       {file?.warnings?.map((warning) => (
         <p key={warning} className="save-warning">
           ⚠️ {warning}

@@ -8,12 +8,19 @@ export interface RecoveryState {
   shard3: string;
   keyFile: string;
   keyFilePath: string;
+  /** Step 4's choice to save the file encrypted, and the passphrase typed twice. */
+  encrypt: boolean;
+  passphrase: string;
+  passphraseAgain: string;
   setShard1(text: string): void;
   setShard2(text: string): void;
   setShard3(text: string): void;
   /** Sets the wallet data file's text and its path (or bare name for a dropped file) together. */
   setKeyFile(content: string, path: string): void;
-  /** Empties all five values. */
+  setEncrypt(on: boolean): void;
+  setPassphrase(text: string): void;
+  setPassphraseAgain(text: string): void;
+  /** Empties every value (the passphrase with the mnemonics) and unchecks the encryption. */
   resetAll(): void;
 }
 
@@ -26,6 +33,9 @@ export function RecoveryProvider({ children }: { children: ReactNode }) {
   const [shard3, setShard3] = useState('');
   const [keyFile, setKeyFileText] = useState('');
   const [keyFilePath, setKeyFilePath] = useState('');
+  const [encrypt, setEncrypt] = useState(false);
+  const [passphrase, setPassphrase] = useState('');
+  const [passphraseAgain, setPassphraseAgain] = useState('');
 
   const setKeyFile = useCallback((content: string, path: string) => {
     setKeyFileText(content);
@@ -37,6 +47,9 @@ export function RecoveryProvider({ children }: { children: ReactNode }) {
     setShard3('');
     setKeyFileText('');
     setKeyFilePath('');
+    setEncrypt(false);
+    setPassphrase('');
+    setPassphraseAgain('');
   }, []);
 
   const value = useMemo<RecoveryState>(
@@ -46,13 +59,30 @@ export function RecoveryProvider({ children }: { children: ReactNode }) {
       shard3,
       keyFile,
       keyFilePath,
+      encrypt,
+      passphrase,
+      passphraseAgain,
       setShard1,
       setShard2,
       setShard3,
       setKeyFile,
+      setEncrypt,
+      setPassphrase,
+      setPassphraseAgain,
       resetAll,
     }),
-    [shard1, shard2, shard3, keyFile, keyFilePath, setKeyFile, resetAll],
+    [
+      shard1,
+      shard2,
+      shard3,
+      keyFile,
+      keyFilePath,
+      encrypt,
+      passphrase,
+      passphraseAgain,
+      setKeyFile,
+      resetAll,
+    ],
   );
   return <RecoveryContext.Provider value={value}>{children}</RecoveryContext.Provider>;
 }

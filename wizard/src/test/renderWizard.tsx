@@ -34,19 +34,21 @@ function LocationProbe() {
   return <output data-testid="location">{useLocation().pathname}</output>;
 }
 
-/** Says whether any mnemonic or wallet data file text is still held in the shared state. */
+/** Says whether any mnemonic, wallet data file text or passphrase is still held in the shared state. */
 function EnteredProbe() {
-  const { shard1, shard2, shard3, keyFile } = useRecovery();
+  const { shard1, shard2, shard3, keyFile, passphrase, passphraseAgain } = useRecovery();
   return (
     <output data-testid="entered">
-      {[shard1, shard2, shard3, keyFile].some((t) => t !== '') ? 'kept' : 'empty'}
+      {[shard1, shard2, shard3, keyFile, passphrase, passphraseAgain].some((t) => t !== '')
+        ? 'kept'
+        : 'empty'}
     </output>
   );
 }
 
 /**
  * Renders the route table at `path`; `location()` returns the current path, `entered()`
- * 'kept' while a mnemonic or the wallet data file text is held, else 'empty'.
+ * 'kept' while a mnemonic, the wallet data file text or a passphrase is held, else 'empty'.
  */
 export function renderWizard(path: string, seed: Seed = {}) {
   const view = render(

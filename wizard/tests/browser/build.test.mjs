@@ -13,28 +13,23 @@ function listFiles(dir) {
   );
 }
 
-test('dist holds index.html, one digest-named script and style sheet under /assets/, and the SVG icon', () => {
+test('dist holds index.html, one digest-named entry script, its lazily loaded chunks and one style sheet under /assets/, and the SVG icon', () => {
   const files = listFiles(distDir).sort();
-  const scripts = files.filter((f) => f.endsWith('.js'));
+  const lazy = files.filter((f) => f.startsWith('assets/lazy-'));
+  const scripts = files.filter((f) => f.endsWith('.js') && !lazy.includes(f));
   const sheets = files.filter((f) => f.endsWith('.css'));
-  assert.equal(scripts.length, 1, `scripts: ${scripts}`);
+  assert.equal(scripts.length, 1, `entry scripts: ${scripts}`);
   assert.equal(sheets.length, 1, `style sheets: ${sheets}`);
-  for (const asset of [...scripts, ...sheets])
+  for (const asset of [...scripts, ...lazy, ...sheets])
     assert.match(asset, /^assets\/[\w-]+-[\w-]{8}\.(js|css)$/);
-  assert.deepEqual(
-    files,
-    [
-      'assets/' + scripts[0].slice(7),
-      'assets/' + sheets[0].slice(7),
-      'index.html',
-      'kestrune.svg',
-    ].sort(),
-  );
+  assert.deepEqual(files, [...scripts, ...lazy, ...sheets, 'index.html', 'kestrune.svg'].sort());
 
   const html = readFileSync(join(distDir, 'index.html'), 'utf8');
   assert.match(html, new RegExp(`<script type="module"[^>]* src="/${scripts[0]}"`));
   assert.match(html, new RegExp(`<link rel="stylesheet"[^>]* href="/${sheets[0]}"`));
   assert.match(html, /<link rel="icon" type="image\/svg\+xml" href="\/kestrune\.svg"/);
   assert.doesNotMatch(html, /https?:\/\//, 'the entry page must not reach out to the network');
+  // The lazily loaded chunks (the passphrase strength estimator) stay out of the first view.
+  for (const chunk of lazy) assert.doesNotMatch(html, new RegExp(chunk));
   assert.match(readFileSync(join(distDir, 'kestrune.svg'), 'utf8'), /^<svg /);
 });
