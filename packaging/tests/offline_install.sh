@@ -53,6 +53,9 @@ xvfb=(Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp)
 if [[ -x $sysroot/usr/bin/Xvfb ]]; then
   in_root "${xvfb[@]}" >"$out/xvfb.log" 2>&1 &
 else
+  # A /tmp of this mount namespace only: the host's lock and socket files stay untouched,
+  # and a run killed midway leaves none behind for the next one.
+  mount -t tmpfs -o mode=1777 tmpfs /tmp
   "${xvfb[@]}" >"$out/xvfb.log" 2>&1 &
 fi
 for _ in $(seq 100); do
