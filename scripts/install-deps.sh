@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project builds, runs and tests with.
 # Idempotent: only missing packages are installed, so a second run is quick.
-# Usage: scripts/install-deps.sh [build|run|package|test]   (default: test, which is all)
+# Usage: scripts/install-deps.sh [build|run|package|image|test]   (default: test; image is
+#        apart: the live image's tools are for its own two commands)
 set -euo pipefail
 
 build_pkgs=(
@@ -13,6 +14,11 @@ build_pkgs=(
 )
 # Release packaging (scripts/package.sh) and its test (scripts/test-package.sh).
 package_pkgs=(dpkg-dev lintian xz-utils gzip tar apt debian-archive-keyring git)
+# The live image (scripts/image.sh) and its boot test (scripts/test-image.sh).
+image_pkgs=(
+  live-build xorriso squashfs-tools initramfs-tools-core qemu-system-x86 ovmf mtools python3
+  imagemagick
+)
 run_pkgs=(fonts-noto-cjk fonts-noto-color-emoji dbus-x11 xvfb xauth)
 test_pkgs=(
   b3sum clang libclang-rt-14-dev valgrind strace clang-tidy shellcheck fusefat
@@ -26,8 +32,9 @@ case "$mode" in
   build) want=("${build_pkgs[@]}") ;;
   run) want=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
   package) want=("${build_pkgs[@]}" "${package_pkgs[@]}") ;;
+  image) want=("${build_pkgs[@]}" "${package_pkgs[@]}" "${image_pkgs[@]}") ;;
   test) want=("${build_pkgs[@]}" "${run_pkgs[@]}" "${package_pkgs[@]}" "${test_pkgs[@]}") ;;
-  *) echo "usage: $0 [build|run|package|test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|run|package|image|test]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -18,7 +18,8 @@ mapfile -t c_sources < <(git ls-files '*.c' '*.cpp' '*.h')
 clang-format --dry-run --Werror "${c_sources[@]}" || failed+=(clang-format)
 
 echo "-- shellcheck"
-mapfile -t shell_scripts < <(git ls-files '*.sh' .ci/run)
+mapfile -t shell_scripts < <(git ls-files '*.sh' .ci/run 'packaging/live/hooks/*.hook.chroot' \
+  'packaging/live/includes.chroot_after_packages/usr/lib/kestrune-live/*')
 shellcheck -x "${shell_scripts[@]}" || failed+=(shellcheck)
 
 echo "-- ESLint and Prettier (wizard)"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Downloads the Debian 12 packages that a .deb needs on a minimal Debian 12 system: its
-# dependency closure (without recommendations), less what that system already has. The
-# minimal system is taken to hold every package of priority required or important, at the
-# version in the bookworm release, so those are left out unless a dependency demands a
-# newer version. Uses a throwaway apt configuration in APT_DIR: the machine's own apt
-# settings and state are neither read nor changed.
+# Downloads the Debian 12 packages that a .deb needs on any Debian 12 system: its whole
+# dependency closure (without recommendations), less the packages of priority required,
+# which every Debian 12 system holds, down to the smallest root mmdebstrap makes
+# (--variant=minbase). Nothing else is assumed present: a package that one kind of system
+# happens to hold (priority important, a desktop's) is in the bundle all the same, and
+# apt skips it where it is installed already. The live image installs the same list.
+# Uses a throwaway apt configuration in APT_DIR: the machine's own apt settings and state
+# are neither read nor changed.
 # Usage: scripts/package-closure.sh DEB APT_DIR MIRROR OUT_DIR
 #   DEB: the package to satisfy; APT_DIR: scratch folder (kept as a download cache);
 #   MIRROR: e.g. http://deb.debian.org; OUT_DIR: receives the .deb files.
@@ -47,40 +49,29 @@ export APT_CONFIG=$apt_dir/apt.conf
 : >"$apt_dir/status.empty"
 apt-get -qq -o "Dir::State::status=$apt_dir/status.empty" update
 
-# The minimal system: every required or important package of the release with its own
-# dependency closure (what mmdebstrap's "important" variant installs), as installed.
+# Priority of each package version in the indexes, to leave out the required ones.
 indexes=$(find "$apt_dir/lists" -name '*_binary-amd64_Packages*' | sort)
 [[ -n $indexes ]] || { echo "no package index in $apt_dir/lists" >&2; exit 1; }
-all_indexes() { for f in $indexes; do /usr/lib/apt/apt-helper cat-file "$f"; echo; done; }
-base=$(all_indexes | awk -v RS= '/\nPriority: (required|important)\n/ {
-  match($0, /^Package: [^\n]+/); print substr($0, 10, RLENGTH - 9) }' | sort -u)
-# shellcheck disable=SC2086
-apt-get -qq -s -o "Dir::State::status=$apt_dir/status.empty" install $base |
-  awk '/^Inst / {sub(/^\(/, "", $3); print $2, $3}' >"$apt_dir/minimal.list"
-all_indexes | awk '
-  NR == FNR { want[$1 " " $2] = 1; next }
-  {
-    out = ""; name = ""; version = ""
-    n = split($0, lines, "\n")
-    for (i = 1; i <= n; i++) {
-      if (lines[i] ~ /^Package: /) name = substr(lines[i], 10)
-      if (lines[i] ~ /^Version: /) version = substr(lines[i], 10)
-      if (lines[i] !~ /^(Filename|Size|MD5sum|SHA256|Description-md5):/) out = out lines[i] "\n"
-    }
-    if ((name " " version) in want && !((name " " version) in done)) {
-      done[name " " version] = 1
-      printf "%sStatus: install ok installed\n\n", out
-    }
-  }' "$apt_dir/minimal.list" RS= - >"$apt_dir/status.minimal"
+for f in $indexes; do /usr/lib/apt/apt-helper cat-file "$f"; echo; done |
+  awk -v RS= '/\nPriority: required\n/ {
+    match($0, /^Package: [^\n]+/); name = substr($0, 10, RLENGTH - 9)
+    match($0, /\nVersion: [^\n]+/); print name, substr($0, RSTART + 10, RLENGTH - 10) }' |
+  sort -u >"$apt_dir/required.list"
 
-minimal=(-o "Dir::State::status=$apt_dir/status.minimal")
-# The packages to install, as the archive file names apt gives them ("1:2.0" -> "1%3a2.0").
-apt-get -qq -s "${minimal[@]}" install "$deb" |
-  awk -v self="$(basename "$deb" .deb)" '/^Inst / {
-    sub(/^\(/, "", $3); arch = $NF; gsub(/[\[\])]/, "", arch)
-    file = $2 "_" $3 "_" arch; gsub(/:/, "%3a", file)
-    if (file != self) print file ".deb" }' | sort >"$apt_dir/files"
-apt-get -qq -y "${minimal[@]}" --download-only install "$deb" >/dev/null
+empty=(-o "Dir::State::status=$apt_dir/status.empty")
+# The packages to install on an empty system, less the required ones, as the archive
+# file names apt gives them ("1:2.0" -> "1%3a2.0").
+apt-get -qq -s "${empty[@]}" install "$deb" |
+  awk -v self="$(basename "$deb" .deb)" '
+    NR == FNR { required[$1 " " $2] = 1; next }
+    /^Inst / {
+      # "Inst NAME (VERSION ORIGIN... [ARCH]) [OLD]": the architecture is the bracket that
+      # closes the parenthesis.
+      sub(/^\(/, "", $3); match($0, /\[[a-z0-9]+\]\)/); arch = substr($0, RSTART + 1, RLENGTH - 3)
+      if (($2 " " $3) in required) next
+      file = $2 "_" $3 "_" arch; gsub(/:/, "%3a", file)
+      if (file != self) print file ".deb" }' "$apt_dir/required.list" - | sort >"$apt_dir/files"
+apt-get -qq -y "${empty[@]}" --download-only install "$deb" >/dev/null
 
 # Copy exactly the packages of this resolution (the cache may hold older downloads).
 count=0

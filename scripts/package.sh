@@ -2,7 +2,7 @@
 # Builds the release in Release mode and writes dist/:
 #   kestrune-recovery_<version>_amd64.deb
 #   kestrune-recovery-offline-<version>-bookworm-amd64/   (the .deb, the Debian 12 packages it
-#       needs beyond a minimal system, install.sh, README.txt, SHA256SUMS)
+#       needs beyond its required packages, install.sh, README.txt, SHA256SUMS)
 #   kestrune-recovery-offline-<version>-bookworm-amd64.tar.gz
 #   SHA256SUMS   (the .deb and the tarball)
 # Two runs from the same commit give the same bytes, wherever the checkout lies: the
@@ -111,6 +111,9 @@ chmod 644 "$offline/README.txt" "$offline"/*.deb "$offline"/dependencies/*.deb
     echo "Origin: kestrune-recovery-offline"
     echo "Label: kestrune-recovery-offline"
     echo "Suite: bookworm"
+    # apt wants the date in RFC 1123 form with "UTC" and warns ("Invalid 'Date' entry")
+    # when it lacks; the commit's date keeps the file reproducible.
+    echo "Date: $(LC_ALL=C date -u -d "@$SOURCE_DATE_EPOCH" '+%a, %d %b %Y %H:%M:%S UTC')"
     echo "Architectures: amd64 all"
     echo "SHA256:"
     echo " $(sha256sum Packages | cut -d' ' -f1) $(stat -c %s Packages) Packages"

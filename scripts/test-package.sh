@@ -2,13 +2,15 @@
 # Release test for scripts/package.sh:
 #  1. two builds of HEAD, in two different folders and one after the other, must give the
 #     same SHA-256 for the .deb and for the offline tarball;
-#  2. the offline folder installs on a fresh minimal Debian 12 system (made with mmdebstrap,
-#     plus only an X server, dbus and xauth) with no network at all; the desktop entry's
-#     Exec line opens the window "Kestrune 离线恢复工具" with its page painted; removing the
-#     package leaves none of its files behind.
+#  2. the offline folder installs with no network at all on two fresh Debian 12 systems made
+#     with mmdebstrap: the "important" variant plus only an X server, dbus and xauth, and
+#     the smallest, "minbase" (required packages and apt, nothing more; the X server is then
+#     the host's); on each, the desktop entry's Exec line opens the window
+#     "Kestrune 离线恢复工具" with its page painted, and removing the package leaves none of
+#     its files behind.
 # Needs root (chroot, namespaces) and the Debian and npm registries for the builds.
 # Usage: scripts/test-package.sh BUILD_DIR   (works in BUILD_DIR/package-test; keeps the
-#        minimal system's archive in BUILD_DIR/package-test-cache between runs)
+#        systems' archives in BUILD_DIR/package-test-cache between runs)
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 take_build_dir "${1:-}"
@@ -76,17 +78,26 @@ dist=$work/first/dist
 echo ".deb size: $(stat -c %s "$dist/$deb_name") bytes"
 echo "offline folder size: $(du -sb "$dist/$offline_name" | cut -f1) bytes"
 
-echo "== Offline install on a fresh minimal Debian 12 system"
-system_tar=$cache/bookworm-minimal.tar.zst
-if [[ ! -s $system_tar ]] || [[ -n $(find "$system_tar" -mtime +7) ]]; then
-  mmdebstrap --quiet --variant=important --include=xvfb,dbus,xauth bookworm "$cache/new.tar.zst" \
-    "$mirror/debian"
-  mv "$cache/new.tar.zst" "$system_tar"
-fi
-sysroot=$work/sysroot
-mkdir -p "$sysroot"
-tar -C "$sysroot" --zstd -xf "$system_tar"
-cp -a "$dist/$offline_name" "$sysroot/opt/"
-timeout --kill-after=10 1200 \
-  unshare --net --mount --pid --fork --mount-proc --kill-child -- \
-  "$root/packaging/tests/offline_install.sh" "$sysroot" "/opt/$offline_name" "$work"
+# One row per kind of system: its name, the mmdebstrap variant and the extra packages.
+rows=("important important xvfb,dbus,xauth" "minbase minbase -")
+for row in "${rows[@]}"; do
+  read -r name variant include <<<"$row"
+  echo "== Offline install on a fresh Debian 12 system: $name"
+  # The name "bookworm-minimal" is the important row's archive of earlier runs.
+  system_tar=$cache/bookworm-$name.tar.zst
+  [[ $name == important ]] && system_tar=$cache/bookworm-minimal.tar.zst
+  if [[ ! -s $system_tar ]] || [[ -n $(find "$system_tar" -mtime +7) ]]; then
+    extra=()
+    [[ $include == - ]] || extra=("--include=$include")
+    mmdebstrap --quiet "--variant=$variant" "${extra[@]}" bookworm "$cache/new.tar.zst" \
+      "$mirror/debian"
+    mv "$cache/new.tar.zst" "$system_tar"
+  fi
+  sysroot=$work/sysroot-$name
+  mkdir -p "$sysroot" "$work/$name"
+  tar -C "$sysroot" --zstd -xf "$system_tar"
+  cp -a "$dist/$offline_name" "$sysroot/opt/"
+  timeout --kill-after=10 1200 \
+    unshare --net --mount --pid --fork --mount-proc --kill-child -- \
+    "$root/packaging/tests/offline_install.sh" "$sysroot" "/opt/$offline_name" "$work/$name"
+done

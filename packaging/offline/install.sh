@@ -26,11 +26,13 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/lists/partial" "$tmp/sources.list.d"
 # The checksums above vouch for this folder, hence trusted.
 echo "deb [trusted=yes] file:$here ./" >"$tmp/sources.list"
+# Files only, read as root: apt's download sandbox (user _apt) could not enter the private
+# scratch folder, nor a folder under a private home, and would warn.
 apt_offline() {
   DEBIAN_FRONTEND=noninteractive apt-get -q \
     -o Dir::Etc::SourceList="$tmp/sources.list" -o Dir::Etc::SourceParts="$tmp/sources.list.d" \
     -o Dir::State::Lists="$tmp/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= \
-    -o Acquire::Languages=none "$@"
+    -o Acquire::Languages=none -o APT::Sandbox::User=root "$@"
 }
 echo "Installing kestrune-recovery from this folder, offline ..."
 apt_offline update >/dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs inside fresh network, mount and process namespaces (see scripts/test-package.sh):
-# installs the offline folder into the minimal system SYSROOT with its install.sh, runs
-# the terminal tool, starts the desktop entry's Exec line under the system's own X server,
+# installs the offline folder into the Debian 12 system SYSROOT with its install.sh, runs
+# the terminal tool, starts the desktop entry's Exec line under an X server,
 # checks that the window appears painted, then removes the package and checks that none
 # of its files is left.
 # Usage: offline_install.sh SYSROOT FOLDER_IN_SYSROOT OUT_DIR
@@ -32,6 +32,10 @@ fi
 end=$(date +%s.%N)
 echo "install time: $(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.1f", b - a}') s"
 echo "installed offline: yes"
+# apt's warnings (a Release file it finds fault with, say) are faults of the folder.
+warnings=$(grep -c '^W: ' "$out/install.log" || true)
+echo "apt warnings: $warnings"
+((warnings == 0)) || { grep '^W: ' "$out/install.log" >&2; exit 1; }
 in_root dpkg-query -L kestrune-recovery >"$out/package-files"
 # The terminal tool finds the private core library too.
 cli_version=$(in_root kestrune-recovery-cli --version) || { echo "terminal tool runs: no" >&2; exit 1; }
@@ -43,9 +47,19 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry" | head -n1 | sed 's/ %[fFuUdDnNickvm]/
 echo "Exec line: $exec_line"
 in_root useradd --create-home --uid 1000 --user-group desk
 install -d -m 700 -o 1000 -g 1000 "$sysroot/run/user/1000"
-in_root Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+# The system's own X server where it has one, else the host's: the program reaches either
+# through the abstract socket that this network namespace shares.
+xvfb=(Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp)
+if [[ -x $sysroot/usr/bin/Xvfb ]]; then
+  in_root "${xvfb[@]}" >"$out/xvfb.log" 2>&1 &
+else
+  # A /tmp of this mount namespace only: the host's lock and socket files stay untouched,
+  # and a run killed midway leaves none behind for the next one.
+  mount -t tmpfs -o mode=1777 tmpfs /tmp
+  "${xvfb[@]}" >"$out/xvfb.log" 2>&1 &
+fi
 for _ in $(seq 100); do
-  [[ -S $sysroot/tmp/.X11-unix/X${display#:} ]] && break
+  DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
   sleep 0.2
 done
 # The tool runs as an ordinary user in a session bus, as on a desktop.
