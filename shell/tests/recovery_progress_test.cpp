@@ -2,6 +2,7 @@
 // the real core runs on another thread, as the command queue runs it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -17,7 +18,11 @@ namespace {
 class NoDialogs final : public FileDialogs {
  public:
   std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
-  std::optional<std::string> ChooseFileToSave() override { return std::nullopt; }
+  std::optional<std::string> ChooseFileToSave() override {
+    ++save_shown;
+    return std::nullopt;
+  }
+  std::atomic<int> save_shown{0};
 };
 
 std::string Message(const std::string& name,
@@ -63,37 +68,48 @@ TEST(RecoveryProgress, OnlyTheProgressAndStopCallsAreAnsweredAtOnce) {
   EXPECT_EQ(Progress(bare)["running"], false);
 }
 
+// Both commands that recover for a save: a stop ends the run between chunks,
+// and no save dialog follows.
 TEST(RecoveryProgress, CountsWhileTheRecoveryRunsAndStopsItBetweenChunks) {
   const CoreBridge core(LinkedCoreApi());
-  NoDialogs dialogs;
-  RecoveryRunState run;
-  const CommandEnv env{core, dialogs, &run};
   const auto shares = testing::ReadTestShares("fixtures/public-1/shares.txt");
-  const std::string recover = Message("recover_private_key", {{"shard1", std::string(shares[0])},
-                                                              {"shard2", std::string(shares[1])},
-                                                              {"shard3", std::string(shares[2])},
-                                                              {"keyFile", RepeatedWallet(1000)}});
+  nlohmann::json args = {{"shard1", std::string(shares[0])},
+                         {"shard2", std::string(shares[1])},
+                         {"shard3", std::string(shares[2])},
+                         {"keyFile", RepeatedWallet(1000)}};
+  for (const char* command : {"recover_private_key", "save_encrypted_private_key"}) {
+    SCOPED_TRACE(command);
+    NoDialogs dialogs;
+    RecoveryRunState run;
+    const CommandEnv env{core, dialogs, &run};
+    if (std::string(command) == "save_encrypted_private_key") {
+      args["passphrase"] = "correct horse battery";
+    }
+    const std::string message = Message(command, args);
 
-  // A stop asked before the run is no stop of the run.
-  ASSERT_TRUE(AnswerAtOnce(Message("cancel_recovery"), env).has_value());
-  // The command queue's worker, as the window runs it.
-  auto answer = std::async(std::launch::async, [&] { return HandleCommandMessage(recover, env); });
-  nlohmann::json seen;
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    seen = Progress(env);
-  } while (seen["done"] == 0 && std::chrono::steady_clock::now() < limit);
-  EXPECT_EQ(seen["running"], true);
-  EXPECT_EQ(seen["total"], 40000);
-  EXPECT_GT(seen["done"].get<int>(), 0);
-  EXPECT_LT(seen["done"].get<int>(), 40000);
+    // A stop asked before the run is no stop of the run.
+    ASSERT_TRUE(AnswerAtOnce(Message("cancel_recovery"), env).has_value());
+    // The command queue's worker, as the window runs it.
+    auto answer =
+        std::async(std::launch::async, [&] { return HandleCommandMessage(message, env); });
+    nlohmann::json seen;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      seen = Progress(env);
+    } while (seen["done"] == 0 && std::chrono::steady_clock::now() < limit);
+    EXPECT_EQ(seen["running"], true);
+    EXPECT_EQ(seen["total"], 40000);
+    EXPECT_GT(seen["done"].get<int>(), 0);
+    EXPECT_LT(seen["done"].get<int>(), 40000);
 
-  ASSERT_TRUE(AnswerAtOnce(Message("cancel_recovery"), env).has_value());
-  const Answer stopped = answer.get();
-  EXPECT_FALSE(stopped.ok);
-  EXPECT_EQ(stopped.text, kRunCancelled);
-  EXPECT_EQ(Progress(env)["running"], false);
+    ASSERT_TRUE(AnswerAtOnce(Message("cancel_recovery"), env).has_value());
+    const Answer stopped = answer.get();
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_EQ(stopped.text, kRunCancelled);
+    EXPECT_EQ(Progress(env)["running"], false);
+    EXPECT_EQ(dialogs.save_shown, 0);
+  }
 }
 
 }  // namespace
