@@ -54,10 +54,21 @@ test('checked, a passphrase twice, saved: an age file of the expected keys, no k
   await driver.findElement(By.css('input[placeholder="输入加密口令"]')).sendKeys(PASSPHRASE);
   await driver.findElement(By.css('input[placeholder="再次输入加密口令"]')).sendKeys(PASSPHRASE);
   app.screenshot('encrypted-shard4');
+  // Counts the frames the page paints, to show it keeps painting while the
+  // shell derives the key and encrypts (off the main thread).
+  await driver.executeScript(
+    'window.__frames = 0; (function tick() { window.__frames++; requestAnimationFrame(tick); })();');
   await (await app.button(driver, '完成恢复')).click();
   const saveTo = join(WORK, 'recovered_data.csv.age');
   await app.chooseInDialog('保存文件', saveTo, 'encrypted-save-dialog');
+  const framesBefore = await driver.executeScript('return window.__frames');
+  const sealStart = Date.now();
   await app.waitForRoute(driver, '/success', 60000);
+  const framesDuring = (await driver.executeScript('return window.__frames')) - framesBefore;
+  const sealSeconds = (Date.now() - sealStart) / 1000;
+  console.log(`key derivation, encryption and save after the dialog: ${sealSeconds.toFixed(2)} s, ` +
+    `${framesDuring} frames painted meanwhile`);
+  assert.ok(framesDuring > 0, 'the page keeps painting while the file is encrypted');
   assert.equal(await app.textOf(driver, '.encrypted-note p'), '文件已用 age 格式加密');
   assert.equal(await app.textOf(driver, '.encrypted-note code'), 'age -d -o recovered_data.csv recovered_data.csv.age');
   app.screenshot('encrypted-success');
