@@ -118,7 +118,7 @@ async function startShots(box) {
 
 // The spinner's ring: grey with its top edge #667eea and right edge #764ba2.
 // True when the box pixels around `centre` hold enough of all three colours.
-function showsSpinner(crop, box, centre) {
+function spinnerAt(crop, box, centre) {
   const colours = [[0x66, 0x7e, 0xea], [0x76, 0x4b, 0xa2], [0xe0, 0xe0, 0xe0]];
   const counts = colours.map(() => 0);
   for (let y = centre.y - 32; y <= centre.y + 32; y++) {
@@ -131,6 +131,16 @@ function showsSpinner(crop, box, centre) {
     }
   }
   return counts.every((n) => n >= 40);
+}
+
+// True when the spinner shows anywhere on the vertical line through
+// `centre`: the overlay's column is centred, and moves up once the progress
+// line shows below the spinner.
+function showsSpinner(crop, box, centre) {
+  for (let y = box.y + 16; y < box.y + box.h - 16; y += 8) {
+    if (spinnerAt(crop, box, { x: centre.x, y })) return true;
+  }
+  return false;
 }
 
 // Saves the box pixels of a shot as SHOT_DIR/`name`.png (nothing when SHOT_DIR is unset).
@@ -169,7 +179,7 @@ test('the overlay shows at once and the spinner turns while a 100,000-record wal
   const shots = await startShots(box); // the first one just before the click
   const clickAt = Date.now();
   await finish.click();
-  // Only to locate the spinner on the screenshots; the page answers while the core works.
+  // Only to locate the spinner's column on the screenshots; the page answers while the core works.
   const spinner = await app.waitFor('the spinner', async () => (await driver.findElements(By.css('.spinner')))[0], 10000);
   const [sx, sy] = await app.centreOf(driver, spinner);
   await app.waitFor('the save dialog', () => windowId('保存文件'), 180000);
