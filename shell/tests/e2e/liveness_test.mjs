@@ -1,8 +1,9 @@
 // The window stays alive while the core recovers a big wallet: X-level
 // screenshots every 0.5 s from just before the click on "完成恢复" show the
-// loading overlay within 1 s and the spinner turning (distinct frames) until
-// the save dialog opens; the saved file equals the expected one. Closing the
-// window during a run ends the application cleanly and saves nothing.
+// loading overlay within 1 s, the spinner turning (distinct frames) and the
+// count of records done rising until the save dialog opens; the saved file
+// equals the expected one. Closing the window during a run ends the
+// application cleanly and saves nothing.
 // Run by in_namespace.sh (phase "liveness"); see scripts/test-e2e.sh.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -19,6 +20,7 @@ const RECORDS = 100_000;
 const SHOT_EVERY_MS = 500;
 const GOAL_OVERLAY_SECONDS = 1;
 const GOAL_DISTINCT_FRAMES = 3;
+const GOAL_COUNT_RISES = 5;
 const here = new URL('.', import.meta.url).pathname;
 const mnemonics = readFileSync(join(FIXTURE, 'shares.txt'), 'utf8').split('\n').slice(0, 3);
 let session; // one window at a time: the window is found by its title
@@ -82,27 +84,53 @@ async function chooseWallet(driver, path) {
 
 const { xdotool, windowId } = app;
 
+// The records done that the overlay's progress line shows ("已完成 N / M 条记录"),
+// or null when the page shows no such line.
+async function recordsDone(driver) {
+  const line = await app.textOf(driver, '.loading-progress');
+  const m = /^已完成 ([\d,]+) \/ ([\d,]+) 条记录$/.exec(line.trim());
+  return m ? Number(m[1].replaceAll(',', '')) : null;
+}
+
 // Takes X-level screenshots every SHOT_EVERY_MS until stopped, through one
 // resident grabber (a new process per shot is too slow on a busy machine).
 // Keeps for each shot the time its pixels arrived (ms, a bound on when it was
-// taken), a hash of the whole
-// screen and the pixels of `box` (4 bytes each: B, G, R, unused).
-async function startShots(box) {
+// taken), a hash of the whole screen, the pixels of `box` (4 bytes each: B,
+// G, R, unused) and `seen`: what the async `observe` (if given) reads of the
+// page at the time of the shot, or null when that is not known.
+//
+// `observe` runs in a loop of its own, so a page busy with the click never
+// delays a shot. Its reads tell what the page held at some moment between
+// asking and the answer; for a value that only grows (a count), a read
+// answered before a shot was asked for and a read asked for after its pixels
+// arrived that agree pin the value the page held while the shot was taken.
+async function startShots(box, observe = null) {
   const grabber = spawn(join(here, 'screen_grabber.py'), [box.x, box.y, box.w, box.h].map(String),
     { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = createInterface({ input: grabber.stdout });
   const waiting = [];
   lines.on('line', (line) => waiting.shift()?.(line));
-  const grab = () => new Promise((resolve) => {
-    waiting.push(resolve);
-    grabber.stdin.write('\n');
-  }).then((line) => {
+  const grab = async () => {
+    const asked = Date.now();
+    const line = await new Promise((resolve) => {
+      waiting.push(resolve);
+      grabber.stdin.write('\n');
+    });
     const [taken, hash, pixels] = line.split(' ');
-    return { taken: Number(taken), hash, crop: Buffer.from(pixels, 'base64') };
-  });
-  const frames = [await grab()];
+    return { asked, taken: Number(taken), hash, crop: Buffer.from(pixels, 'base64'), seen: null };
+  };
   let stopped = false;
-  const done = (async () => {
+  const reads = []; // { asked, answered, value }
+  const reading = (async () => {
+    while (observe && !stopped) {
+      const asked = Date.now();
+      const value = await observe().catch(() => null);
+      reads.push({ asked, answered: Date.now(), value });
+      await app.sleep(50);
+    }
+  })();
+  const frames = [await grab()];
+  const shooting = (async () => {
     for (let next = Date.now() + SHOT_EVERY_MS; !stopped; next += SHOT_EVERY_MS) {
       await app.sleep(Math.max(0, next - Date.now()));
       if (!stopped) frames.push(await grab());
@@ -110,8 +138,13 @@ async function startShots(box) {
   })();
   const stop = async () => {
     stopped = true;
-    await done;
+    await Promise.all([shooting, reading]);
     grabber.stdin.end();
+    for (const f of frames) {
+      const before = reads.findLast((r) => r.answered <= f.asked);
+      const after = reads.find((r) => r.asked >= f.taken);
+      if (before && after && before.value === after.value) f.seen = before.value;
+    }
   };
   return { frames, stop };
 }
@@ -176,7 +209,8 @@ test('the overlay shows at once and the spinner turns while a 100,000-record wal
   box.h = Math.min(height - box.y, Math.ceil(sh) + 2);
 
   const finish = await app.button(driver, '完成恢复');
-  const shots = await startShots(box); // the first one just before the click
+  // Each shot notes the count the page held while it was taken.
+  const shots = await startShots(box, () => recordsDone(driver)); // the first one just before the click
   const clickAt = Date.now();
   await finish.click();
   // Only to locate the spinner's column on the screenshots; the page answers while the core works.
@@ -194,12 +228,24 @@ test('the overlay shows at once and the spinner turns while a 100,000-record wal
   const firstOverlay = withOverlay[0];
   const overlaySeconds = firstOverlay ? (firstOverlay.taken - clickAt) / 1000 : Infinity;
   const distinct = new Set(withOverlay.map((f) => f.hash)).size;
+  // The shots before the dialog where the count went up: each is kept as a picture.
+  const rises = [];
+  let shown = 0;
+  for (const f of during) {
+    if (f.seen !== null && f.seen > shown) {
+      shown = f.seen;
+      rises.push(f);
+    }
+  }
   saveShot(before[0], box, 'liveness-before-click');
   saveShot(firstOverlay, box, 'liveness-first-overlay');
   saveShot(withOverlay.at(-1), box, 'liveness-last-overlay');
+  rises.forEach((f, i) => saveShot(f, box, `liveness-progress-${String(i + 1).padStart(2, '0')}-${f.seen}`));
   console.log(`seconds from click to save dialog: ${((dialogAt - clickAt) / 1000).toFixed(1)}`);
   console.log(`seconds until overlay shows: ${firstOverlay ? overlaySeconds.toFixed(2) : 'never'} (goal ≤ ${GOAL_OVERLAY_SECONDS}; screenshots every ${SHOT_EVERY_MS / 1000} s, ${during.length} before the dialog)`);
   console.log(`distinct frames during recovery: ${distinct} (goal ≥ ${GOAL_DISTINCT_FRAMES})`);
+  console.log(`records done on the screenshots: ${during.map((f) => f.seen ?? '-').join(' ')}`);
+  console.log(`times the count rose on screen: ${rises.length} (goal ≥ ${GOAL_COUNT_RISES})`);
 
   await app.chooseInDialog('保存文件', saveTo);
   await app.waitForRoute(driver, '/success', 60000);
@@ -209,6 +255,8 @@ test('the overlay shows at once and the spinner turns while a 100,000-record wal
   console.log(`recovered ${RECORDS}-record file: ${same ? 'match' : 'differs'} (saved ${saved.length} bytes, expected ${expected.length} bytes)`);
   assert.ok(overlaySeconds <= GOAL_OVERLAY_SECONDS, 'the overlay is on screen within 1 s of the click');
   assert.ok(distinct >= GOAL_DISTINCT_FRAMES, 'the screen keeps changing while the core works');
+  assert.ok(rises.length >= GOAL_COUNT_RISES, 'the count of records done rises on screen while the core works');
+  assert.ok(shown <= RECORDS, 'the count never passes the records of the file');
   assert.ok(same, 'the saved file equals the expected recovered-key file');
 });
 
