@@ -2,8 +2,10 @@
 // screenshots every 0.5 s from just before the click on "完成恢复" show the
 // loading overlay within 1 s, the spinner turning (distinct frames) and the
 // count of records done rising until the save dialog opens; the saved file
-// equals the expected one. Closing the window during a run ends the
-// application cleanly and saves nothing.
+// equals the expected one. "取消" during a run brings step 4 back with no
+// message, no save dialog and no file (the seconds it takes are printed; the
+// limit waited for only guards against a hang). Closing the window during a
+// run ends the application cleanly and saves nothing.
 // Run by in_namespace.sh (phase "liveness"); see scripts/test-e2e.sh.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -21,6 +23,7 @@ const SHOT_EVERY_MS = 500;
 const GOAL_OVERLAY_SECONDS = 1;
 const GOAL_DISTINCT_FRAMES = 3;
 const GOAL_COUNT_RISES = 5;
+const HANG_GUARD_MS = 10000; // a stop that takes longer is stuck, not slow
 const here = new URL('.', import.meta.url).pathname;
 const mnemonics = readFileSync(join(FIXTURE, 'shares.txt'), 'utf8').split('\n').slice(0, 3);
 let session; // one window at a time: the window is found by its title
@@ -91,6 +94,11 @@ async function recordsDone(driver) {
   const m = /^已完成 ([\d,]+) \/ ([\d,]+) 条记录$/.exec(line.trim());
   return m ? Number(m[1].replaceAll(',', '')) : null;
 }
+
+// Waits until the overlay's progress line shows some records done, so a run
+// is under way in chunks; returns that count.
+const waitForRecordsDone = (driver) =>
+  app.waitFor('records done on the progress line', async () => (await recordsDone(driver)) || null, 60000);
 
 // Takes X-level screenshots every SHOT_EVERY_MS until stopped, through one
 // resident grabber (a new process per shot is too slow on a busy machine).
@@ -258,6 +266,38 @@ test('the overlay shows at once and the spinner turns while a 100,000-record wal
   assert.ok(rises.length >= GOAL_COUNT_RISES, 'the count of records done rises on screen while the core works');
   assert.ok(shown <= RECORDS, 'the count never passes the records of the file');
   assert.ok(same, 'the saved file equals the expected recovered-key file');
+});
+
+test('"取消" during a run brings step 4 back with no message, no save dialog and no file', async () => {
+  const { walletPath } = makeBigWallet();
+  const { driver } = await startRecordingStatus('stopped', 4448);
+  await chooseWallet(driver, walletPath);
+  const filesBefore = readdirSync(WORK);
+  await (await app.button(driver, '完成恢复')).click();
+  const doneAtClick = await waitForRecordsDone(driver);
+
+  const clickAt = Date.now();
+  await (await app.button(driver, '取消')).click();
+  await app.waitFor('the overlay to go', async () => (await driver.findElements(By.css('.loading-overlay'))).length === 0, HANG_GUARD_MS);
+  const backSeconds = (Date.now() - clickAt) / 1000;
+  // The shell's own word that the run has ended, not only the page's.
+  const runEnded = async () => {
+    const [ok, progress] = await app.invoke(driver, 'recovery_progress');
+    return ok && progress.running === false;
+  };
+  await app.waitFor('the run to end', runEnded, HANG_GUARD_MS);
+  const endedSeconds = (Date.now() - clickAt) / 1000;
+  console.log(`"取消" at ${doneAtClick} of ${RECORDS} records: step 4 back after ${backSeconds.toFixed(2)} s, run ended after ${endedSeconds.toFixed(2)} s`);
+
+  // A save dialog would open at once after the run; give it a moment to show.
+  await app.sleep(1500);
+  assert.equal(windowId('保存文件'), '', 'no save dialog');
+  assert.equal(await driver.executeScript('return location.pathname'), '/shard4', 'still on step 4');
+  assert.equal(await app.errorLine(driver), '', 'no message');
+  assert.equal(await app.textOf(driver, '.file-name'), `wallet-${RECORDS}.csv`, 'the chosen file is kept');
+  assert.ok(await (await app.button(driver, '完成恢复')).isEnabled(), 'the run can be started again');
+  const added = readdirSync(WORK).filter((f) => !filesBefore.includes(f) && !f.endsWith('.status'));
+  assert.deepEqual(added, [], 'no file was written');
 });
 
 test('closing the window during a run ends the application and saves nothing', async () => {
