@@ -3,9 +3,9 @@
 // loading overlay within 1 s, the spinner turning (distinct frames) and the
 // count of records done rising until the save dialog opens; the saved file
 // equals the expected one. "取消" during a run brings step 4 back with no
-// message, no save dialog and no file (the seconds it takes are printed; the
-// limit waited for only guards against a hang). Closing the window during a
-// run ends the application cleanly and saves nothing.
+// message, no save dialog and no file. Closing the window during a run ends
+// the application cleanly and saves nothing. The seconds these take are
+// printed; the limits waited for only guard against a hang.
 // Run by in_namespace.sh (phase "liveness"); see scripts/test-e2e.sh.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -313,15 +313,17 @@ test('closing the window during a run ends the application and saves nothing', a
     try { return readFileSync(join(tasks, t, 'comm'), 'utf8').trim() === 'command-work'; } catch { return false; }
   });
   await app.waitFor('the core to work', coreWorks, 60000);
+  const doneAtClose = await waitForRecordsDone(driver);
 
   const closedAt = Date.now();
   execFileSync(join(here, 'close_window.py'), [windowId(app.TITLE)], { timeout: 15000 });
   await app.waitFor('the window to go', () => windowId(app.TITLE) === '', 60000);
   const goneSeconds = (Date.now() - closedAt) / 1000;
-  await app.waitFor('the application to end', () => existsSync(status), 180000);
-  console.log(`closed while the core worked: window gone after ${goneSeconds.toFixed(1)} s, application ended after ${((Date.now() - closedAt) / 1000).toFixed(1)} s`);
+  // Only a hang guard: a run left to finish would take about the whole recovery's time.
+  await app.waitFor('the application to end', () => existsSync(status), 3 * HANG_GUARD_MS);
+  console.log(`closed at ${doneAtClose} of ${RECORDS} records: window gone after ${goneSeconds.toFixed(1)} s, application ended after ${((Date.now() - closedAt) / 1000).toFixed(1)} s`);
   assert.equal(readFileSync(status, 'utf8').trim(), '0', 'the application ended normally');
   assert.equal(windowId('保存文件'), '', 'no save dialog');
-  const added = readdirSync(WORK).filter((f) => !filesBefore.includes(f) && f !== 'closed.status');
+  const added = readdirSync(WORK).filter((f) => !filesBefore.includes(f) && !f.endsWith('.status'));
   assert.deepEqual(added, [], 'no file was written');
 });
