@@ -278,7 +278,9 @@ test('"取消" during a run brings step 4 back with no message, no save dialog a
 
   const clickAt = Date.now();
   await (await app.button(driver, '取消')).click();
-  await app.waitFor('the overlay to go', async () => (await driver.findElements(By.css('.loading-overlay'))).length === 0, HANG_GUARD_MS);
+  // Asked in the page: an element handle could go stale as the overlay goes.
+  const overlayGone = async () => driver.executeScript("return document.querySelector('.loading-overlay') === null");
+  await app.waitFor('the overlay to go', overlayGone, HANG_GUARD_MS);
   const backSeconds = (Date.now() - clickAt) / 1000;
   // The shell's own word that the run has ended, not only the page's.
   const runEnded = async () => {
