@@ -23,6 +23,7 @@ const SHOT_EVERY_MS = 500;
 const GOAL_OVERLAY_SECONDS = 1;
 const GOAL_DISTINCT_FRAMES = 3;
 const GOAL_COUNT_RISES = 5;
+const RISE_ABOVE = 60; // px; clear of the step markers, whose colours are the spinner's
 const HANG_GUARD_MS = 10000; // a stop that takes longer is stuck, not slow
 const here = new URL('.', import.meta.url).pathname;
 const mnemonics = readFileSync(join(FIXTURE, 'shares.txt'), 'utf8').split('\n').slice(0, 3);
@@ -207,14 +208,17 @@ test('the overlay shows at once and the spinner turns while a 100,000-record wal
   const { driver } = await startRecordingStatus('live', 4446);
   await chooseWallet(driver, walletPath);
 
-  // The overlay covers the input box: screenshots keep that box's pixels.
+  // The overlay covers the input box: screenshots keep that box's pixels,
+  // and RISE_ABOVE pixels over it, where the overlay's column reaches once
+  // the progress line, the time left and "取消" show below the spinner.
   const [width, height] = xdotool('getdisplaygeometry').split(' ').map(Number); // the grabber checks the box
   const section = await driver.findElement(By.css('.input-section'));
   const [cx, cy] = await app.centreOf(driver, section);
   const { width: sw, height: sh } = await section.getRect();
-  const box = { x: Math.max(0, cx - Math.ceil(sw / 2)), y: Math.max(0, cy - Math.ceil(sh / 2)) };
+  const top = cy - Math.ceil(sh / 2);
+  const box = { x: Math.max(0, cx - Math.ceil(sw / 2)), y: Math.max(0, top - RISE_ABOVE) };
   box.w = Math.min(width - box.x, Math.ceil(sw) + 2);
-  box.h = Math.min(height - box.y, Math.ceil(sh) + 2);
+  box.h = Math.min(height - box.y, Math.ceil(sh) + 2 + (top - box.y));
 
   const finish = await app.button(driver, '完成恢复');
   // Each shot notes the count the page held while it was taken.
