@@ -5,8 +5,9 @@
 # stray files left behind), wrong wallet data files, dropped files, a closed
 # save dialog, typing mistakes caught on the mnemonic steps, strange inputs
 # (saving, drops, the open dialog, the web view), the window kept alive
-# (overlay, turning spinner, a close during the run) while a 100,000-record
-# wallet is recovered, the encrypted save opened by the age command, and the start
+# (overlay, turning spinner, the count of records done rising, "取消" and a
+# close during the run) while a 100,000-record wallet is recovered, the
+# encrypted save opened by the age command, and the start
 # page while online. Offline parts run in their
 # own network namespace; every part runs in its own mount and process
 # namespaces, so nothing outlives it, within a time limit.

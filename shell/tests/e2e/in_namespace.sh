@@ -111,7 +111,8 @@ WRAP
   ) || status=1
   ;;
 liveness)
-  # A big wallet in the real window: overlay, spinner and closing during a run.
+  # A big wallet in the real window: overlay, spinner, progress line, "取消"
+  # and closing during a run.
   export KESTRUNE_SHOT_DIR=$3
   start_xvfb
   (
