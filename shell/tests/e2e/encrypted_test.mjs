@@ -89,7 +89,8 @@ test('checked, a passphrase twice, saved: an age file of the expected keys, no k
 
   const trace = JSON.stringify(await driver.executeScript('return window.__commandTrace'));
   const names = JSON.parse(trace).map((entry) => JSON.parse(entry.message).cmd);
-  assert.deepEqual(names, ['save_encrypted_private_key']);
+  // Besides the one save, only the overlay's polls of the records done.
+  assert.deepEqual(names.filter((name) => name !== 'recovery_progress'), ['save_encrypted_private_key']);
   const keys = expected.toString('utf8').split('\n').slice(1)
     .map((line) => line.split(',').at(-1)).filter((key) => key && key.length >= 32);
   assert.ok(keys.length > 0);
