@@ -9,8 +9,10 @@ namespace kestrune::age {
 // is enough for the 32 bytes every age key takes.
 SecureBytes Hkdf32(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt,
                    std::string_view info) {
-  // An empty salt stands for HashLen zero bytes; HMAC pads its key with
-  // zeros to the block size, so the empty key gives the same result.
+  // An empty salt stands for HashLen zero bytes (and an empty span may have
+  // no data pointer, which libsodium's key argument must not be).
+  static constexpr std::uint8_t kZeroSalt[crypto_auth_hmacsha256_BYTES] = {};
+  if (salt.empty()) salt = kZeroSalt;
   SecureBytes prk(crypto_auth_hmacsha256_BYTES);
   crypto_auth_hmacsha256_state state;
   crypto_auth_hmacsha256_init(&state, salt.data(), salt.size());
