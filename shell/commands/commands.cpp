@@ -41,6 +41,21 @@ std::variant<const SecureString*, std::string> StringArg(const CommandMessage& m
   return &arg->text;
 }
 
+// Looks up the listed arguments `keys` in order, as StringArg does. Returns
+// their texts, or the error of the first faulty one.
+template <std::size_t N>
+std::variant<std::array<const SecureString*, N>, std::string> StringArgs(
+    const CommandMessage& message, std::string_view command,
+    const std::array<const char*, N>& keys) {
+  std::array<const SecureString*, N> texts{};
+  for (std::size_t i = 0; i < N; ++i) {
+    auto arg = StringArg(message, command, keys[i]);
+    if (auto* error = std::get_if<std::string>(&arg)) return std::move(*error);
+    texts[i] = std::get<const SecureString*>(arg);
+  }
+  return texts;
+}
+
 Answer Version(const CommandEnv& env) {
   SecureString out;
   AppendJsonString(out, env.core.Version(), JsonEscapes::kRequired);
@@ -139,12 +154,9 @@ std::variant<RecoverResult, SecureString> RecoverShowingProgress(const CommandEn
 CommandStep RecoveryStep(const CommandMessage& args, std::string_view command,
                          const CommandEnv& env, RecoveryAnswer to_answer) {
   static constexpr std::array<const char*, 4> kKeys = {"shard1", "shard2", "shard3", "keyFile"};
-  std::array<const SecureString*, 4> texts{};
-  for (std::size_t i = 0; i < kKeys.size(); ++i) {
-    auto arg = StringArg(args, command, kKeys[i]);
-    if (const auto* error = std::get_if<std::string>(&arg)) return Fail(*error);
-    texts[i] = std::get<const SecureString*>(arg);
-  }
+  const auto read = StringArgs(args, command, kKeys);
+  if (const auto* error = std::get_if<std::string>(&read)) return Fail(*error);
+  const auto& texts = std::get<std::array<const SecureString*, 4>>(read);
   // Refused before any copy is made, at once.
   if (texts[3]->size() > kWindowMaxWalletBytes) return Fail(kWindowWalletTooLarge);
   // The message's own texts are wiped when this call returns; the work keeps copies.
@@ -221,12 +233,9 @@ CommandStep SaveEncryptedPrivateKey(const CommandMessage& args, const CommandEnv
   static constexpr std::string_view kName = "save_encrypted_private_key";
   static constexpr std::array<const char*, 5> kKeys = {"shard1", "shard2", "shard3", "keyFile",
                                                        "passphrase"};
-  std::array<const SecureString*, 5> texts{};
-  for (std::size_t i = 0; i < kKeys.size(); ++i) {
-    auto arg = StringArg(args, kName, kKeys[i]);
-    if (const auto* error = std::get_if<std::string>(&arg)) return Fail(*error);
-    texts[i] = std::get<const SecureString*>(arg);
-  }
+  const auto read = StringArgs(args, kName, kKeys);
+  if (const auto* error = std::get_if<std::string>(&read)) return Fail(*error);
+  const auto& texts = std::get<std::array<const SecureString*, 5>>(read);
   if (!PassphraseLongEnough(*texts[4])) return Fail(kPassphraseTooShort);
   // Refused before any copy is made, at once, as for the plain recovery.
   if (texts[3]->size() > kWindowMaxWalletBytes) return Fail(kWindowWalletTooLarge);
