@@ -17,7 +17,7 @@ package_pkgs=(dpkg-dev lintian xz-utils gzip tar apt debian-archive-keyring git)
 # The live image (scripts/image.sh) and its boot test (scripts/test-image.sh).
 image_pkgs=(
   live-build xorriso squashfs-tools initramfs-tools-core qemu-system-x86 ovmf mtools python3
-  imagemagick
+  imagemagick ipxe-qemu grub-efi-amd64-bin e2fsprogs dosfstools fdisk
 )
 run_pkgs=(fonts-noto-cjk fonts-noto-color-emoji dbus-x11 xvfb xauth)
 test_pkgs=(

@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Test of the live image that scripts/image.sh wrote to dist/:
 #  1. the image holds no network driver: no network .ko file in its root or its initramfs;
-#  2. it boots under QEMU from the ISO as a CD on a BIOS machine with no NIC and shows the
-#     wizard's welcome page full screen: a screen of at least 800 pixels across with the
-#     page painted (QMP screendumps; the last one is kept as boot-bios.png to be looked at).
+#  2. it boots under QEMU from the ISO as a CD on a BIOS machine and shows the wizard's
+#     welcome page full screen (QMP screendumps; the last one is kept as boot-bios.png to be
+#     looked at);
+#  3. it boots the same way from the image as a USB stick on a UEFI machine that enforces
+#     Secure Boot with Microsoft's keys (boot-uefi-secure.png), and the same firmware
+#     refuses an unsigned boot loader (the control that shows Secure Boot is on);
+#  4. a machine with three NICs (e1000, virtio-net, USB) on restricted user networks that
+#     dump every frame, two internal disks with known bytes (SATA with ext4, NVMe with a
+#     swap signature) and a FAT stick: the console says only lo exists, no swap is in use
+#     and no device is mounted, before the session and again at power-off; 0 frames are
+#     captured; the disks keep their SHA-256. A control with the firmware's network boot
+#     captures frames, so an empty capture means something. This boot starts the ISO's
+#     kernel directly, with the ISO's own kernel line plus a serial console to read.
 # KVM is used only when a kernel booted under it prints its first line within 20 s; on
 # these machines it often does not, and TCG takes over.
 # Prints the ISO size, the package count, the accelerator and the boot-to-window seconds.
@@ -13,7 +23,8 @@ set -euo pipefail
 take_build_dir "${1:-}"
 root=$REPO_ROOT
 "$root/scripts/install-deps.sh" image
-need_tools qemu-system-x86_64 xorriso unsquashfs python3 convert
+need_tools qemu-system-x86_64 xorriso unsquashfs python3 convert mformat mcopy mkfs.ext4 \
+  mkswap sfdisk
 version=$(head -n1 "$root/VERSION")
 name=kestrune-recovery-live-$version-amd64
 iso=$root/dist/$name.iso
@@ -22,6 +33,7 @@ work=$BUILD_DIR/image-test
 rm -rf "$work"
 mkdir -p "$work"
 qmp=$root/packaging/tests/qmp.py
+pcap_count=$root/packaging/tests/pcap_count.py
 echo "ISO size: $(stat -c %s "$iso") bytes"
 echo "packages: $(wc -l <"$root/dist/$name.packages")"
 
@@ -64,7 +76,8 @@ echo "accelerator: $accel$([[ -e /dev/kvm ]] || echo ' (no /dev/kvm)')"
 
 # Boots the machine given by the QEMU arguments and waits for the welcome page: the screen
 # at least 800 pixels across (the X session, not the boot menu or the console) with the
-# page painted, the same in two dumps 3 s apart. Prints the seconds; keeps SHOT.png.
+# page painted, the same in two dumps 3 s apart. Prints the seconds; keeps SHOT.png. The
+# machine is stopped, unless KEEP_VM=1.
 boot_to_window() {
   local shot=$1 limit=$2
   shift 2
@@ -83,7 +96,7 @@ boot_to_window() {
       if [[ $sum == "$last" ]]; then
         cp "$work/now.png" "$shot"
         echo "boot to window: $(($(date +%s) - start)) s (screen $(convert "$shot" -format '%wx%h' info:), $colours colours; look at $shot)"
-        stop_vm
+        [[ ${KEEP_VM:-0} == 1 ]] || stop_vm
         return 0
       fi
       last=$sum
@@ -98,3 +111,127 @@ boot_to_window() {
 echo "== BIOS, the ISO as a CD"
 boot_to_window "$work/boot-bios.png" 1200 pc -m 3072 -smp 2 -vga std -cdrom "$iso" \
   -boot order=d -serial "file:$work/serial-bios.log"
+
+echo "== UEFI with Secure Boot enforced, the image as a USB stick"
+ovmf=/usr/share/OVMF
+[[ -f $ovmf/OVMF_CODE_4M.secboot.fd && -f $ovmf/OVMF_VARS_4M.ms.fd ]] ||
+  { echo "missing OVMF's Secure Boot firmware (package ovmf)" >&2; exit 1; }
+# Firmware that enforces Secure Boot: the code built for it, run with SMM, and a fresh copy
+# of the variables that enroll Microsoft's keys (Debian's shim is signed with them). Sets
+# SECURE to the QEMU arguments.
+secure_firmware() {
+  cp "$ovmf/OVMF_VARS_4M.ms.fd" "$work/vars-$1.fd"
+  SECURE=(-global "driver=cfi.pflash01,property=secure,value=on"
+    -drive "if=pflash,format=raw,unit=0,readonly=on,file=$ovmf/OVMF_CODE_4M.secboot.fd"
+    -drive "if=pflash,format=raw,unit=1,file=$work/vars-$1.fd")
+}
+secure_firmware image
+boot_to_window "$work/boot-uefi-secure.png" 1500 q35,smm=on -m 3072 -smp 2 -vga std \
+  "${SECURE[@]}" -device qemu-xhci \
+  -drive "if=none,id=stick,format=raw,readonly=on,file=$iso" \
+  -device usb-storage,drive=stick,removable=on,bootindex=0 \
+  -serial "file:$work/serial-uefi.log"
+
+echo "== Control: the same firmware refuses an unsigned boot loader"
+# GRUB's own unsigned build as the removable-media loader of a FAT disk.
+unsigned=$work/unsigned.img
+truncate -s 32M "$unsigned"
+echo 'label: gpt
+start=2048, type=C12A7328-F81F-11D2-BA4B-00A0C93EC93B' | sfdisk -q "$unsigned"
+mformat -i "$unsigned@@1M" ::
+mmd -i "$unsigned@@1M" ::/EFI ::/EFI/BOOT
+mcopy -i "$unsigned@@1M" /usr/lib/grub/x86_64-efi/monolithic/grubx64.efi ::/EFI/BOOT/BOOTX64.EFI
+secure_firmware unsigned
+start_vm -machine "q35,smm=on,accel=$accel" -m 512 "${SECURE[@]}" \
+  -drive "if=none,id=unsigned,format=raw,file=$unsigned" \
+  -device virtio-blk-pci,drive=unsigned,bootindex=0 -serial "file:$work/serial-unsigned.log"
+refused=no
+for _ in $(seq 120); do
+  if grep -aq "failed to load .*: Access Denied" "$work/serial-unsigned.log"; then
+    refused=yes
+    break
+  fi
+  sleep 1
+done
+stop_vm
+echo "unsigned boot loader refused: $refused"
+[[ $refused == yes ]] || { echo "the firmware did not refuse an unsigned boot loader" >&2; exit 1; }
+
+echo "== NICs, internal disks and a stick: the console's report, the captures, the disks"
+# Internal disks with known bytes: ext4 with a file (a dirty journal would be replayed by
+# a mount, even read-only), and a swap signature.
+mkdir -p "$work/internal"
+head -c 1M /dev/urandom >"$work/internal/known.bin"
+truncate -s 64M "$work/internal-sata.img" "$work/internal-nvme.img"
+mkfs.ext4 -q -F -L INTERNAL -d "$work/internal" "$work/internal-sata.img"
+mkswap -q -L INTERNALSWAP "$work/internal-nvme.img" >/dev/null
+disks_before=$(cd "$work" && sha256sum internal-sata.img internal-nvme.img)
+truncate -s 64M "$work/stick.img"
+mformat -i "$work/stick.img" -v STICK ::
+# The ISO's first live entry: its kernel, initramfs and kernel line.
+xorriso -osirrox on -indev "$iso" -extract /boot/grub "$work/grub" >/dev/null 2>&1
+read -r kernel kernel_line < <(grep -h -m1 -E '^\s*linux\s.*boot=live' "$work"/grub/*.cfg |
+  sed -E 's/^\s*linux\s+//')
+read -r initrd < <(grep -h -m1 -E '^\s*initrd\s.*/live/' "$work"/grub/*.cfg |
+  sed -E 's/^\s*initrd\s+//')
+[[ -f $work$kernel && -f $work$initrd ]] ||
+  { echo "no live entry found in the ISO's GRUB menu" >&2; exit 1; }
+echo "kernel line: $kernel $kernel_line console=ttyS0"
+NICS=()
+nic() { # NAME DEVICE: a NIC on a user network that reaches nothing, every frame dumped
+  NICS+=(-netdev "user,id=$1,restrict=on"
+    -object "filter-dump,id=dump-$1,netdev=$1,file=$work/$1.pcap" -device "$2,netdev=$1")
+}
+nic e1000 e1000,romfile=
+nic virtio virtio-net-pci,romfile=
+nic usb usb-net
+KEEP_VM=1 boot_to_window "$work/boot-probe.png" 1500 pc -m 3072 -smp 2 -vga std \
+  -kernel "$work$kernel" -initrd "$work$initrd" -append "$kernel_line console=ttyS0" \
+  -cdrom "$iso" -device qemu-xhci "${NICS[@]}" \
+  -drive "if=none,id=sata,format=raw,file=$work/internal-sata.img" \
+  -device ahci,id=ahci -device ide-hd,drive=sata,bus=ahci.0 \
+  -drive "if=none,id=nvme,format=raw,file=$work/internal-nvme.img" \
+  -device nvme,drive=nvme,serial=internal \
+  -drive "if=none,id=stick,format=raw,file=$work/stick.img" \
+  -device usb-storage,drive=stick,removable=on \
+  -serial "file:$work/serial-probe.log"
+echo "power button pressed"
+"$qmp" "$work/qmp.sock" '{"execute": "system_powerdown"}' >/dev/null
+for _ in $(seq 300); do
+  kill -0 "$vm" 2>/dev/null || break
+  sleep 1
+done
+if kill -0 "$vm" 2>/dev/null; then
+  echo "the machine did not power off within 300 s" >&2
+  exit 1
+fi
+wait "$vm" || true
+grep -a '^kestrune-live ' "$work/serial-probe.log" | tr -d '\r'
+report_ok() { # WHEN: the console's line for that moment says lo only, no swap, no device
+  grep -aqx "kestrune-live $1: network links: lo; swap areas: 0; mounted devices: none" \
+    <(tr -d '\r' <"$work/serial-probe.log")
+}
+report_ok start-up || { echo "the start-up report is missing or wrong" >&2; exit 1; }
+report_ok power-off || { echo "the power-off report is missing or wrong" >&2; exit 1; }
+"$pcap_count" "$work"/e1000.pcap "$work"/virtio.pcap "$work"/usb.pcap | tee "$work/captured"
+if awk '$2 != 0 { bad = 1 } END { exit !bad }' "$work/captured"; then
+  echo "the guest sent frames" >&2
+  exit 1
+fi
+disks_after=$(cd "$work" && sha256sum internal-sata.img internal-nvme.img)
+echo "$disks_after"
+[[ $disks_after == "$disks_before" ]] || { echo "an internal disk changed" >&2; exit 1; }
+
+echo "== Control: the firmware's network boot on the same kind of NIC is captured"
+NICS=()
+nic control e1000
+start_vm -machine "pc,accel=$accel" -m 256 "${NICS[@]}" -boot order=n
+for _ in $(seq 60); do
+  sleep 1
+  [[ $("$pcap_count" "$work/control.pcap" 2>/dev/null | awk '{ print $2 }') -gt 0 ]] && break
+done
+stop_vm
+"$pcap_count" "$work/control.pcap"
+[[ $("$pcap_count" "$work/control.pcap" | awk '{ print $2 }') -gt 0 ]] ||
+  { echo "the control captured nothing: the capture proves nothing" >&2; exit 1; }
+echo "image test passed"
