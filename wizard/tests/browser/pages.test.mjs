@@ -222,7 +222,15 @@ describe('recovery', () => {
       },
       { path: '/shard4' },
     );
-    await page.click('.upload-placeholder');
+    // By keyboard: Tab reaches the file area, which shows its focus ring; Enter opens the dialog.
+    await page.keyboard.press('Tab');
+    assert.equal(
+      await page.evaluate(() => document.activeElement?.className),
+      'upload-placeholder',
+    );
+    assert.equal(await style(page, '.upload-placeholder', 'outlineStyle'), 'solid');
+    await shoot(page, '11-step4-file-area-focused');
+    await page.keyboard.press('Enter');
     await waitText(page, '.file-name', 'wrong.csv');
 
     await page.click('text=完成恢复');
