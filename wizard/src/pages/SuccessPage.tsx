@@ -19,10 +19,11 @@ const TIPS = [
 ];
 
 /** Shown in the live image once the file is saved, the user's last step there. */
-export const SAFE_TO_REMOVE = '文件已写入并同步到U盘，现在可以安全拔出U盘。';
+const SAFE_TO_REMOVE = '文件已写入并同步到U盘，现在可以安全拔出U盘。';
 /**
- * How the save's warning opens when the folder's entry list could not be flushed: the
- * file may not be on the medium yet, and that warning asks to eject first.
+ * How the save's warning opens (the shell's SaveWarnings) when the folder's entry list
+ * could not be flushed: the file may not be on the medium yet, and that warning asks to
+ * eject first.
  */
 const NOT_FLUSHED_OPENING = '文件已保存，但未能确认其已写入存储介质';
 
@@ -37,9 +38,9 @@ export function SuccessPage() {
   const file = state?.file ?? null;
   const savedName = file?.fileName || 'recovered_data.csv.age';
   const plainName = savedName.endsWith('.age') ? savedName.slice(0, -4) : `${savedName}.csv`;
-  // True once the page is shown: both saves flush the file's data and then its folder
-  // (fsync) before they answer, and a failed folder flush comes back as the warning
-  // that rules the line out.
+  // True once the page is shown: both saves (the shell's WriteWholeFile) fsync the
+  // file's data, then its folder, before they answer; a failed file flush fails the
+  // save, and a failed folder flush comes back as the warning that rules the line out.
   const liveImage = useLiveImage();
   const safeToRemove =
     liveImage && !(file?.warnings ?? []).some((warning) => warning.startsWith(NOT_FLUSHED_OPENING));
