@@ -62,6 +62,15 @@ Answer Version(const CommandEnv& env) {
   return Succeed(std::move(out));
 }
 
+// session_info: {"liveImage":bool}, what the page may know of its session.
+Answer SessionInfo(const CommandEnv& env) {
+  SecureString out;
+  JsonObjectWriter object(out);
+  object.Bool("liveImage", env.live_image);
+  object.Close();
+  return Succeed(std::move(out));
+}
+
 // Reads the chosen wallet data file and answers {"path","content"}, or the
 // error "读取文件失败: " + cause, a lack of memory included.
 Answer ReadKeyFile(const std::string& path) {
@@ -283,6 +292,7 @@ CommandStep PrepareCommandMessage(std::string_view message, const CommandEnv& en
   if (!parsed) return Fail("malformed command message");
   const std::string& name = parsed->name;
   if (name == "version") return Version(env);
+  if (name == "session_info") return SessionInfo(env);
   if (name == "select_key_file") return SelectKeyFile(env);
   if (name == "recover_private_key") return RecoveryStep(*parsed, name, env, RecoverResultAnswer);
   if (name == "export_private_key") return ExportPrivateKey(*parsed, env);

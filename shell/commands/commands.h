@@ -31,6 +31,9 @@ struct CommandEnv {
   // The window's recovery in progress, for its progress and stop calls; may
   // be null (no progress is kept then).
   RecoveryRunState* run = nullptr;
+  // The window runs in the live USB image's kiosk session (read once at
+  // start-up, see session_info.h); answered by `session_info`.
+  bool live_image = false;
 };
 
 // One answer to the page: on success `text` is a JSON value, otherwise it is

@@ -9,6 +9,7 @@
 #include "bridge/core_bridge.h"
 #include "commands/commands.h"
 #include "commands/dialogs.h"
+#include "commands/session_info.h"
 #include "lib/app_config.h"
 #include "lib/command_handler.h"
 #include "lib/embedded.h"
@@ -54,7 +55,9 @@ int run(int argc, char** argv) {
 
   static const CoreBridge core(LinkedCoreApi());
   static RecoveryRunState run_state;
-  static const CommandEnv env{core, NativeFileDialogs(), &run_state};
+  // Read once: the session does not change while the window lives.
+  static const CommandEnv env{core, NativeFileDialogs(), &run_state,
+                              IsLiveImageValue(std::getenv(kLiveImageVariable))};
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   OpenMainWindow(*config, options, &env, loop);
   g_main_loop_run(loop);

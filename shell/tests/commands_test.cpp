@@ -89,6 +89,15 @@ TEST_F(CommandsTest, VersionAnswersTheCoreTextAsJsonString) {
   EXPECT_EQ(ValueOf("version"), R"("")");
 }
 
+TEST_F(CommandsTest, SessionInfoAnswersWhetherTheWindowIsInTheLiveImage) {
+  for (const bool live : {false, true}) {
+    SCOPED_TRACE(live);
+    env_.live_image = live;
+    EXPECT_EQ(ValueOf("session_info"), live ? R"({"liveImage":true})" : R"({"liveImage":false})");
+  }
+  EXPECT_EQ(dialogs_.open_shown + dialogs_.save_shown, 0);
+}
+
 TEST_F(CommandsTest, SelectKeyFileAnswersPathThenContentExactlyAsStored) {
   struct Case {
     const char* name;
@@ -339,6 +348,7 @@ TEST_F(CommandsTest, ExportFailures) {
 
 TEST_F(CommandsTest, UnknownCommandsAndMalformedMessages) {
   EXPECT_EQ(ErrorOf("Version"), "command `Version` not found");
+  EXPECT_EQ(ErrorOf("Session_Info"), "command `Session_Info` not found");
   EXPECT_EQ(ErrorOf("delete_everything"), "command `delete_everything` not found");
   for (const char* message : {"", "[]", R"({"args":{}})", R"({"cmd":1})", "{\"cmd\":\"version\""}) {
     const Answer a = HandleCommandMessage(message, env_);
@@ -350,6 +360,7 @@ TEST_F(CommandsTest, UnknownCommandsAndMalformedMessages) {
 
 TEST_F(CommandsTest, ExtraArgumentsAreIgnored) {
   EXPECT_EQ(ValueOf("version", {{"unused", {1, 2}}}), R"("v0.0.0-test")");
+  EXPECT_EQ(ValueOf("session_info", {{"unused", "x"}}), R"({"liveImage":false})");
   EXPECT_TRUE(Call("recover_private_key", With(kShards, "more", nullptr)).ok);
 }
 

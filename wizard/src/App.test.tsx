@@ -49,6 +49,8 @@ describe('the whole wizard', () => {
         },
       },
       { name: 'export_private_key', args: { content: 'recovered', summary: true } },
+      // The success page asks once whether to add the live image's line.
+      { name: 'session_info', args: {} },
     ]);
   });
 });

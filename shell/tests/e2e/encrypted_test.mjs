@@ -1,8 +1,9 @@
 // The encrypted save in the real window: on step 4 the box "加密保存私钥文件"
 // checked and a passphrase typed twice, then the save dialog. The file is an
 // age file that the age command opens to the expected recovered keys, the
-// success page says so, and the page's command calls (answers included) hold
-// no key text and no recover_private_key. Run by in_namespace.sh (phase
+// success page says so (and, the window being started as in the live image,
+// that the stick may be pulled), and the page's command calls (answers
+// included) hold no key text and no recover_private_key. Run by in_namespace.sh (phase
 // "offline"); see scripts/test-e2e.sh.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -71,6 +72,10 @@ test('checked, a passphrase twice, saved: an age file of the expected keys, no k
   assert.ok(framesDuring > 0, 'the page keeps painting while the file is encrypted');
   assert.equal(await app.textOf(driver, '.encrypted-note p'), '文件已用 age 格式加密');
   assert.equal(await app.textOf(driver, '.encrypted-note code'), 'age -d -o recovered_data.csv recovered_data.csv.age');
+  const SAFE_TO_REMOVE = '文件已写入并同步到U盘，现在可以安全拔出U盘。';
+  await app.waitFor('the live image line',
+    async () => (await driver.findElements(By.css('.safe-to-remove'))).length > 0);
+  assert.equal(await app.textOf(driver, '.safe-to-remove'), SAFE_TO_REMOVE);
   app.screenshot('encrypted-success');
 
   assert.ok(existsSync(saveTo), 'the encrypted file was saved');
@@ -89,8 +94,13 @@ test('checked, a passphrase twice, saved: an age file of the expected keys, no k
 
   const trace = JSON.stringify(await driver.executeScript('return window.__commandTrace'));
   const names = JSON.parse(trace).map((entry) => JSON.parse(entry.message).cmd);
-  // Besides the one save, only the overlay's polls of the records done.
-  assert.deepEqual(names.filter((name) => name !== 'recovery_progress'), ['save_encrypted_private_key']);
+  // Besides the one save, only the overlay's polls of the records done and the
+  // success page's question whether it runs in the live image: it does here
+  // (KESTRUNE_LIVE_IMAGE=1, see in_namespace.sh), so the page adds its line.
+  assert.deepEqual(names.filter((name) => name !== 'recovery_progress'),
+    ['save_encrypted_private_key', 'session_info']);
+  assert.equal(JSON.parse(trace).find((entry) => entry.message.includes('session_info')).answer,
+    '{"liveImage":true}');
   const keys = expected.toString('utf8').split('\n').slice(1)
     .map((line) => line.split(',').at(-1)).filter((key) => key && key.length >= 32);
   assert.ok(keys.length > 0);

@@ -102,12 +102,13 @@ WRAP
       run_tests "$here/verify_test.mjs"
   ) || status=1
 
-  # The encrypted save, opened by the age command, in a sixth window.
+  # The encrypted save, opened by the age command, in a sixth window, started
+  # as the live image's kiosk session starts it.
   (
     user_env "$work/encrypted-user"
     mkdir -p "$work/encrypted-files"
-    KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures KESTRUNE_WORK=$work/encrypted-files \
-      run_tests "$here/encrypted_test.mjs"
+    KESTRUNE_LIVE_IMAGE=1 KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures \
+      KESTRUNE_WORK=$work/encrypted-files run_tests "$here/encrypted_test.mjs"
   ) || status=1
   ;;
 liveness)

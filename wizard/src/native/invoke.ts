@@ -14,7 +14,8 @@ export type CommandName =
   | 'verify_backup'
   | 'save_encrypted_private_key'
   | 'recovery_progress'
-  | 'cancel_recovery';
+  | 'cancel_recovery'
+  | 'session_info';
 
 /** The shape the shell injects into the page. */
 export interface NativeBridge {

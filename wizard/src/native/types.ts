@@ -51,3 +51,8 @@ export interface RunProgress {
   done: number;
   total: number;
 }
+
+/** Answer of `session_info`: whether the window runs in the live USB image's kiosk session. */
+export interface SessionInfo {
+  liveImage: boolean;
+}

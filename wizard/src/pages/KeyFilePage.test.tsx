@@ -163,7 +163,8 @@ describe('step 4 page', () => {
             name: 'export_private_key',
             args: { content: RECOVERED, summary: true },
           });
-        expect(bridge.calls).toHaveLength(exportFile ? 2 : 1);
+        // Then only the success page's question whether it runs in the live image.
+        expect(bridge.names().slice(exportFile ? 2 : 1)).toEqual(saved ? ['session_info'] : []);
       }
     });
 
@@ -183,6 +184,7 @@ describe('step 4 page', () => {
         'export_private_key',
         'recover_private_key',
         'export_private_key',
+        'session_info',
       ]);
     });
 
@@ -208,7 +210,7 @@ describe('step 4 page', () => {
       goOnline(true);
       await act(async () => pending.resolve(ok()));
       await waitFor(() => expect(location()).toBe('/success'));
-      expect(bridge.names()).toEqual(['recover_private_key', 'export_private_key']);
+      expect(bridge.names()).toEqual(['recover_private_key', 'export_private_key', 'session_info']);
     });
 
     it.each([
@@ -397,6 +399,6 @@ describe('success page', () => {
     fireEvent.click(screen.getByRole('button', { name: '开始恢复' }));
     await waitFor(() => expect(location()).toBe('/shard1'));
     expect(screen.getByRole('textbox')).toHaveValue('');
-    expect(bridge.names()).toEqual(['version']);
+    expect(bridge.names()).toEqual(['session_info', 'version']);
   });
 });

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useId, useState, type KeyboardEvent } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { ErrorMessage } from '../components/ErrorMessage';
 import { OnlineWarning } from '../components/OnlineWarning';
@@ -28,6 +28,17 @@ export function KeyFilePage() {
   };
 
   const fileName = keyFilePath.slice(keyFilePath.lastIndexOf('/') + 1);
+  const placeholderText = useId();
+  const placeholderHint = useId();
+
+  // Enter and Space open the dialog as a click does (and as on a button; Space
+  // must not scroll). A held key repeats: one dialog is enough. While online
+  // chooseByDialog refuses, as it does for a click.
+  const chooseByKey = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+    if (!event.repeat) void fileArea.chooseByDialog();
+  };
 
   return (
     <div className="container" onDragOver={cancelDrag} onDrop={cancelDrag}>
@@ -46,13 +57,23 @@ export function KeyFilePage() {
             {keyFilePath === '' ? (
               <div
                 className={fileArea.dragging ? 'upload-placeholder dragging' : 'upload-placeholder'}
+                role="button"
+                tabIndex={online ? -1 : 0}
+                aria-disabled={online || undefined}
+                aria-labelledby={placeholderText}
+                aria-describedby={placeholderHint}
                 onClick={fileArea.chooseByDialog}
+                onKeyDown={chooseByKey}
               >
-                <div className="upload-icon">📂</div>
-                <div className="upload-text">
+                <div className="upload-icon" aria-hidden="true">
+                  📂
+                </div>
+                <div className="upload-text" id={placeholderText}>
                   {fileArea.dragging ? '松开鼠标上传' : '点击选择或拖拽文件'}
                 </div>
-                <div className="upload-hint">支持 CSV 格式</div>
+                <div className="upload-hint" id={placeholderHint}>
+                  支持 CSV 格式
+                </div>
               </div>
             ) : (
               <div className="file-selected">

@@ -1,7 +1,7 @@
-import { fireEvent, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { RecoverResult, SavedFile } from '../native/types';
-import { installBridge } from '../test/fakeBridge';
+import { installBridge, type Handler } from '../test/fakeBridge';
 import { errorLine, titledTexts } from '../test/queries';
 import { renderWizard, sampleWords, type Seed } from '../test/renderWizard';
 
@@ -57,5 +57,89 @@ describe('success page', () => {
       expect(screen.getByText(`⚠️ ${line}`)).toHaveClass('save-warning');
     expect(errorLine()).toBeNull();
     expect(screen.getByText('请立即将导出的文件转移到安全的存储位置')).toBeInTheDocument();
+  });
+});
+
+describe('success page in the live image', () => {
+  const SAFE_TO_REMOVE = '文件已写入并同步到U盘，现在可以安全拔出U盘。';
+  const live = (liveImage: boolean) => () => ({ liveImage });
+  /** The save's warning lines and the live image's line, in page order. */
+  const savedLines = () =>
+    screen
+      .queryAllByText(/^(⚠️ |文件已写入并同步到U盘)/)
+      .map((line) => line.textContent?.replace(/^⚠️ /, ''));
+
+  it.each<{ name: string; sessionInfo?: Handler; answer: SavedFile; lines: string[] }>([
+    {
+      name: 'live: the line after the saved file',
+      sessionInfo: live(true),
+      answer: saved(),
+      lines: [SAFE_TO_REMOVE],
+    },
+    {
+      name: 'live on a FAT stick: the line after the warning',
+      sessionInfo: live(true),
+      answer: saved([UNPROTECTED]),
+      lines: [UNPROTECTED, SAFE_TO_REMOVE],
+    },
+    {
+      name: 'live, but the folder was not flushed: no line, the warning asks to eject first',
+      sessionInfo: live(true),
+      answer: saved([UNPROTECTED, NOT_FLUSHED]),
+      lines: [UNPROTECTED, NOT_FLUSHED],
+    },
+    { name: 'not live: no line', sessionInfo: live(false), answer: saved(), lines: [] },
+    {
+      name: 'a shell without the command: no line',
+      sessionInfo: () => Promise.reject(new Error('command `session_info` not found')),
+      answer: saved(),
+      lines: [],
+    },
+  ])('$name', async ({ sessionInfo, answer, lines }) => {
+    const handlers: Record<string, Handler> = {
+      recover_private_key: () => recovered,
+      export_private_key: () => answer,
+    };
+    if (sessionInfo) handlers.session_info = sessionInfo;
+    const bridge = installBridge(handlers);
+    const { location } = renderWizard('/shard4', READY);
+    fireEvent.click(screen.getByRole('button', { name: '完成恢复' }));
+    await waitFor(() => expect(location()).toBe('/success'));
+    await act(async () => {});
+    expect(savedLines()).toEqual(lines);
+    if (lines.includes(SAFE_TO_REMOVE)) {
+      const line = screen.getByText(SAFE_TO_REMOVE);
+      expect(line).toHaveClass('safe-to-remove');
+      // Below the file and its warnings, above the security tips.
+      const tips = screen.getByRole('heading', { level: 3 });
+      expect(line.compareDocumentPosition(tips) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    }
+    expect(bridge.names()).toEqual(['recover_private_key', 'export_private_key', 'session_info']);
+  });
+
+  it('the verify-only page saves nothing and shows no line, live or not', async () => {
+    const bridge = installBridge({
+      verify_backup: () => ({
+        ok: true,
+        msg: '',
+        log_msg: '',
+        summary: {
+          records: 1,
+          wallets: 1,
+          evm: 1,
+          tron: 0,
+          bitcoin: 0,
+          bitcoinTestnet: 0,
+          solana: 0,
+        },
+      }),
+      session_info: live(true),
+    });
+    const { location } = renderWizard('/shard4', READY);
+    fireEvent.click(screen.getByRole('button', { name: '仅验证备份' }));
+    await waitFor(() => expect(location()).toBe('/verified'));
+    await act(async () => {});
+    expect(screen.queryByText(SAFE_TO_REMOVE)).toBeNull();
+    expect(bridge.names()).toEqual(['verify_backup']);
   });
 });

@@ -2,6 +2,7 @@ import { useLocation } from 'react-router-dom';
 import { DoneCard } from '../components/DoneCard';
 import { KeyCounts } from '../components/KeyCounts';
 import type { SavedFile } from '../native/types';
+import { useLiveImage } from '../session/useLiveImage';
 
 /** What step 4 hands over when it opens this page. */
 export interface SuccessState {
@@ -17,6 +18,15 @@ const TIPS = [
   '定期备份私钥文件到多个安全位置',
 ];
 
+/** Shown in the live image once the file is saved, the user's last step there. */
+const SAFE_TO_REMOVE = '文件已写入并同步到U盘，现在可以安全拔出U盘。';
+/**
+ * How the save's warning opens (the shell's SaveWarnings) when the folder's entry list
+ * could not be flushed: the file may not be on the medium yet, and that warning asks to
+ * eject first.
+ */
+const NOT_FLUSHED_OPENING = '文件已保存，但未能确认其已写入存储介质';
+
 /** `name` as one word for a POSIX shell: as is when plain, else in single quotes. */
 function shellWord(name: string): string {
   return /^[\w.,+@%/-]+$/.test(name) ? name : `'${name.split("'").join(`'\\''`)}'`;
@@ -28,6 +38,12 @@ export function SuccessPage() {
   const file = state?.file ?? null;
   const savedName = file?.fileName || 'recovered_data.csv.age';
   const plainName = savedName.endsWith('.age') ? savedName.slice(0, -4) : `${savedName}.csv`;
+  // True once the page is shown: both saves (the shell's WriteWholeFile) fsync the
+  // file's data, then its folder, before they answer; a failed file flush fails the
+  // save, and a failed folder flush comes back as the warning that rules the line out.
+  const liveImage = useLiveImage();
+  const safeToRemove =
+    liveImage && !(file?.warnings ?? []).some((warning) => warning.startsWith(NOT_FLUSHED_OPENING));
   return (
     <DoneCard title="恢复成功" description="私钥已成功恢复并导出到文件">
       {file && (
@@ -52,6 +68,7 @@ export function SuccessPage() {
           ⚠️ {warning}
         </p>
       ))}
+      {safeToRemove && <p className="safe-to-remove">{SAFE_TO_REMOVE}</p>}
       <div className="security-tips">
         <h3>
           <span>🔒</span> 安全提示

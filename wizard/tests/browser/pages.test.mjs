@@ -104,6 +104,8 @@ describe('recovery', () => {
           return { ok: true, data: RECOVERED, msg: '', log_msg: 'diagnostic' };
         },
         export_private_key: () => null,
+        // As in the live image: the success page adds its line.
+        session_info: () => ({ liveImage: true }),
       });
       await page.evaluate(() => (window.__sameDocument = true));
       // Step 2 is typed in capitals and lower-cased with the page's button.
@@ -158,6 +160,7 @@ describe('recovery', () => {
 
       await page.waitForURL('**/success');
       await waitText(page, '.success-title', '恢复成功');
+      await waitText(page, '.safe-to-remove', '文件已写入并同步到U盘，现在可以安全拔出U盘。');
       await page.waitForTimeout(600); // let the icon grow to full size
       await shoot(page, '10-success');
       // The overlay's progress polls aside, the page's calls in order.
@@ -170,6 +173,7 @@ describe('recovery', () => {
             args: { shard1: typed[0], shard2: typed[1], shard3: typed[2], keyFile: WALLET },
           },
           { name: 'export_private_key', args: { content: RECOVERED, summary: true } },
+          { name: 'session_info', args: {} },
         ],
       );
       assert.equal(
@@ -222,7 +226,15 @@ describe('recovery', () => {
       },
       { path: '/shard4' },
     );
-    await page.click('.upload-placeholder');
+    // By keyboard: Tab reaches the file area, which shows its focus ring; Enter opens the dialog.
+    await page.keyboard.press('Tab');
+    assert.equal(
+      await page.evaluate(() => document.activeElement?.className),
+      'upload-placeholder',
+    );
+    assert.equal(await style(page, '.upload-placeholder', 'outlineStyle'), 'solid');
+    await shoot(page, '11-step4-file-area-focused');
+    await page.keyboard.press('Enter');
     await waitText(page, '.file-name', 'wrong.csv');
 
     await page.click('text=完成恢复');
