@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "commands/command_message.h"
 #include "commands/file_io.h"
 #include "commands/recover_call.h"
+#include "commands/session_info.h"
 #include "common/age_file.h"
 #include "common/json_object.h"
 #include "common/json_string.h"
@@ -62,11 +64,20 @@ Answer Version(const CommandEnv& env) {
   return Succeed(std::move(out));
 }
 
-// session_info: {"liveImage":bool}, what the page may know of its session.
-Answer SessionInfo(const CommandEnv& env) {
+// session_info, what the page may know of its session: {"liveImage":bool},
+// and when asked about a saved file's "path", "inMemory":bool, left out when
+// the path cannot be examined.
+Answer SessionInfo(const CommandMessage& args, const CommandEnv& env) {
+  std::optional<bool> in_memory;
+  if (FindArg(args, "path") != nullptr) {
+    auto path = StringArg(args, "session_info", "path");
+    if (const auto* error = std::get_if<std::string>(&path)) return Fail(*error);
+    in_memory = IsInMemoryFile(std::string(*std::get<const SecureString*>(path)));
+  }
   SecureString out;
   JsonObjectWriter object(out);
   object.Bool("liveImage", env.live_image);
+  if (in_memory) object.Bool("inMemory", *in_memory);
   object.Close();
   return Succeed(std::move(out));
 }
@@ -292,7 +303,7 @@ CommandStep PrepareCommandMessage(std::string_view message, const CommandEnv& en
   if (!parsed) return Fail("malformed command message");
   const std::string& name = parsed->name;
   if (name == "version") return Version(env);
-  if (name == "session_info") return SessionInfo(env);
+  if (name == "session_info") return SessionInfo(*parsed, env);
   if (name == "select_key_file") return SelectKeyFile(env);
   if (name == "recover_private_key") return RecoveryStep(*parsed, name, env, RecoverResultAnswer);
   if (name == "export_private_key") return ExportPrivateKey(*parsed, env);

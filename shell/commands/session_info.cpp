@@ -1,11 +1,32 @@
 #include "commands/session_info.h"
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
+
+#include <cerrno>
 #include <string_view>
 
 namespace kestrune::shell {
 
 bool IsLiveImageValue(const char* value) {
   return value != nullptr && std::string_view(value) == "1";
+}
+
+std::optional<bool> IsInMemoryFile(const std::string& path) {
+  struct statfs fs {};
+  int rc = 0;
+  do {
+    rc = statfs(path.c_str(), &fs);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return std::nullopt;
+  switch (fs.f_type) {
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace kestrune::shell

@@ -98,6 +98,26 @@ TEST_F(CommandsTest, SessionInfoAnswersWhetherTheWindowIsInTheLiveImage) {
   EXPECT_EQ(dialogs_.open_shown + dialogs_.save_shown, 0);
 }
 
+TEST_F(CommandsTest, SessionInfoSaysWhetherASavedFileLivesOnlyInMemory) {
+  // /dev/shm is tmpfs on Linux; /proc is a file system of its own kind, kept
+  // by the kernel but no memory-backed store for files.
+  struct Case {
+    json path;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"/dev/shm", R"({"liveImage":false,"inMemory":true})"},
+      {"/proc", R"({"liveImage":false,"inMemory":false})"},
+      {"/no/such/folder/keys.csv", R"({"liveImage":false})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.dump());
+    EXPECT_EQ(ValueOf("session_info", {{"path", c.path}}), c.answer);
+  }
+  EXPECT_EQ(ErrorOf("session_info", {{"path", 7}}),
+            "command `session_info`: argument `path` must be a string");
+}
+
 TEST_F(CommandsTest, SelectKeyFileAnswersPathThenContentExactlyAsStored) {
   struct Case {
     const char* name;
