@@ -72,10 +72,13 @@ test('checked, a passphrase twice, saved: an age file of the expected keys, no k
   assert.ok(framesDuring > 0, 'the page keeps painting while the file is encrypted');
   assert.equal(await app.textOf(driver, '.encrypted-note p'), '文件已用 age 格式加密');
   assert.equal(await app.textOf(driver, '.encrypted-note code'), 'age -d -o recovered_data.csv recovered_data.csv.age');
-  const SAFE_TO_REMOVE = '文件已写入并同步到U盘，现在可以安全拔出U盘。';
+  // Saved in the test's /tmp, a tmpfs, as the live image's home folder is in memory: the
+  // page warns that power-off loses the file, and says nothing of pulling a stick.
+  const LOST_AT_POWER_OFF = '⚠️ 此文件只保存在内存中，关机后会丢失；请返回首页重新恢复，并保存到U盘。';
   await app.waitFor('the live image line',
-    async () => (await driver.findElements(By.css('.safe-to-remove'))).length > 0);
-  assert.equal(await app.textOf(driver, '.safe-to-remove'), SAFE_TO_REMOVE);
+    async () => (await driver.findElements(By.css('.save-warning'))).length > 0);
+  assert.equal(await app.textOf(driver, '.save-warning'), LOST_AT_POWER_OFF);
+  assert.equal((await driver.findElements(By.css('.safe-to-remove'))).length, 0);
   app.screenshot('encrypted-success');
 
   assert.ok(existsSync(saveTo), 'the encrypted file was saved');
@@ -95,12 +98,12 @@ test('checked, a passphrase twice, saved: an age file of the expected keys, no k
   const trace = JSON.stringify(await driver.executeScript('return window.__commandTrace'));
   const names = JSON.parse(trace).map((entry) => JSON.parse(entry.message).cmd);
   // Besides the one save, only the overlay's polls of the records done and the
-  // success page's question whether it runs in the live image: it does here
-  // (KESTRUNE_LIVE_IMAGE=1, see in_namespace.sh), so the page adds its line.
+  // success page's question whether it runs in the live image (it does here:
+  // KESTRUNE_LIVE_IMAGE=1, see in_namespace.sh) and where the file it saved lives.
   assert.deepEqual(names.filter((name) => name !== 'recovery_progress'),
     ['save_encrypted_private_key', 'session_info']);
   assert.equal(JSON.parse(trace).find((entry) => entry.message.includes('session_info')).answer,
-    '{"liveImage":true}');
+    '{"liveImage":true,"inMemory":true}');
   const keys = expected.toString('utf8').split('\n').slice(1)
     .map((line) => line.split(',').at(-1)).filter((key) => key && key.length >= 32);
   assert.ok(keys.length > 0);

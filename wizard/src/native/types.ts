@@ -52,7 +52,12 @@ export interface RunProgress {
   total: number;
 }
 
-/** Answer of `session_info`: whether the window runs in the live USB image's kiosk session. */
+/**
+ * Answer of `session_info`: whether the window runs in the live USB image's kiosk session,
+ * and, when asked about a saved file's path, whether that file lives only in memory (lost at
+ * power-off); left out when the shell could not tell.
+ */
 export interface SessionInfo {
   liveImage: boolean;
+  inMemory?: boolean;
 }

@@ -62,7 +62,11 @@ describe('success page', () => {
 
 describe('success page in the live image', () => {
   const SAFE_TO_REMOVE = '文件已写入并同步到U盘，现在可以安全拔出U盘。';
-  const live = (liveImage: boolean) => () => ({ liveImage });
+  const LOST_AT_POWER_OFF = '此文件只保存在内存中，关机后会丢失；请返回首页重新恢复，并保存到U盘。';
+  /** The shell's answer; `inMemory` as the shell found the saved file (null: unknown). */
+  const live =
+    (liveImage: boolean, inMemory: boolean | null = false) =>
+    () => ({ liveImage, ...(inMemory !== null && { inMemory }) });
   /** The save's warning lines and the live image's line, in page order. */
   const savedLines = () =>
     screen
@@ -88,7 +92,25 @@ describe('success page in the live image', () => {
       answer: saved([UNPROTECTED, NOT_FLUSHED]),
       lines: [UNPROTECTED, NOT_FLUSHED],
     },
+    {
+      name: 'live, saved in the memory of the live system: the warning that it is lost',
+      sessionInfo: live(true, true),
+      answer: saved(),
+      lines: [LOST_AT_POWER_OFF],
+    },
+    {
+      name: 'live, the shell could not tell where the file is: no line',
+      sessionInfo: live(true, null),
+      answer: saved(),
+      lines: [],
+    },
     { name: 'not live: no line', sessionInfo: live(false), answer: saved(), lines: [] },
+    {
+      name: 'not live, in memory: no line',
+      sessionInfo: live(false, true),
+      answer: saved(),
+      lines: [],
+    },
     {
       name: 'a shell without the command: no line',
       sessionInfo: () => Promise.reject(new Error('command `session_info` not found')),
@@ -115,6 +137,8 @@ describe('success page in the live image', () => {
       expect(line.compareDocumentPosition(tips) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
     }
     expect(bridge.names()).toEqual(['recover_private_key', 'export_private_key', 'session_info']);
+    // Asked about the file just saved.
+    expect(bridge.calls[2].args).toEqual({ path: '/media/usb/keys.csv' });
   });
 
   it('the verify-only page saves nothing and shows no line, live or not', async () => {

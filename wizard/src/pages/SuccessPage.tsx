@@ -2,7 +2,7 @@ import { useLocation } from 'react-router-dom';
 import { DoneCard } from '../components/DoneCard';
 import { KeyCounts } from '../components/KeyCounts';
 import type { SavedFile } from '../native/types';
-import { useLiveImage } from '../session/useLiveImage';
+import { useSessionInfo } from '../session/useSessionInfo';
 
 /** What step 4 hands over when it opens this page. */
 export interface SuccessState {
@@ -18,8 +18,10 @@ const TIPS = [
   '定期备份私钥文件到多个安全位置',
 ];
 
-/** Shown in the live image once the file is saved, the user's last step there. */
+/** Shown in the live image once the file is saved on a stick, the user's last step there. */
 const SAFE_TO_REMOVE = '文件已写入并同步到U盘，现在可以安全拔出U盘。';
+/** Shown in the live image when the file was saved in its memory, which power-off erases. */
+const LOST_AT_POWER_OFF = '此文件只保存在内存中，关机后会丢失；请返回首页重新恢复，并保存到U盘。';
 /**
  * How the save's warning opens (the shell's SaveWarnings) when the folder's entry list
  * could not be flushed: the file may not be on the medium yet, and that warning asks to
@@ -38,12 +40,17 @@ export function SuccessPage() {
   const file = state?.file ?? null;
   const savedName = file?.fileName || 'recovered_data.csv.age';
   const plainName = savedName.endsWith('.age') ? savedName.slice(0, -4) : `${savedName}.csv`;
-  // True once the page is shown: both saves (the shell's WriteWholeFile) fsync the
-  // file's data, then its folder, before they answer; a failed file flush fails the
-  // save, and a failed folder flush comes back as the warning that rules the line out.
-  const liveImage = useLiveImage();
+  // The stick line is true once the page is shown: both saves (the shell's WriteWholeFile)
+  // fsync the file's data, then its folder, before they answer; a failed file flush fails
+  // the save, and a failed folder flush comes back as the warning that rules the line out.
+  // The shell tells a stick from the live system's own memory (its home folder and /tmp),
+  // where the file is lost at power-off.
+  const session = useSessionInfo(file?.path);
+  const lostAtPowerOff = session.liveImage && session.inMemory === true;
   const safeToRemove =
-    liveImage && !(file?.warnings ?? []).some((warning) => warning.startsWith(NOT_FLUSHED_OPENING));
+    session.liveImage &&
+    session.inMemory === false &&
+    !(file?.warnings ?? []).some((warning) => warning.startsWith(NOT_FLUSHED_OPENING));
   return (
     <DoneCard title="恢复成功" description="私钥已成功恢复并导出到文件">
       {file && (
@@ -68,6 +75,7 @@ export function SuccessPage() {
           ⚠️ {warning}
         </p>
       ))}
+      {lostAtPowerOff && <p className="save-warning">⚠️ {LOST_AT_POWER_OFF}</p>}
       {safeToRemove && <p className="safe-to-remove">{SAFE_TO_REMOVE}</p>}
       <div className="security-tips">
         <h3>

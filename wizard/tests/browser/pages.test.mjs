@@ -104,8 +104,8 @@ describe('recovery', () => {
           return { ok: true, data: RECOVERED, msg: '', log_msg: 'diagnostic' };
         },
         export_private_key: () => null,
-        // As in the live image: the success page adds its line.
-        session_info: () => ({ liveImage: true }),
+        // As in the live image, saved on a stick: the success page adds its line.
+        session_info: () => ({ liveImage: true, inMemory: false }),
       });
       await page.evaluate(() => (window.__sameDocument = true));
       // Step 2 is typed in capitals and lower-cased with the page's button.
