@@ -49,9 +49,10 @@ done
 echo "network .ko files: root $in_root, initramfs $in_initrd"
 ((in_root == 0 && in_initrd == 0)) || exit 1
 
-# Starts a machine in the background with the QEMU arguments given; sets VM to its id.
+# Starts a machine in the background with the QEMU arguments given (its messages go to
+# qemu.log); sets VM to its id.
 start_vm() {
-  qemu-system-x86_64 -nodefaults -no-user-config -display none "$@" &
+  qemu-system-x86_64 -nodefaults -no-user-config -display none "$@" 2>>"$work/qemu.log" &
   vm=$!
 }
 stop_vm() {
@@ -75,9 +76,15 @@ fi
 echo "accelerator: $accel$([[ -e /dev/kvm ]] || echo ' (no /dev/kvm)')"
 
 # Boots the machine given by the QEMU arguments and waits for the welcome page: the screen
-# at least 800 pixels across (the X session, not the boot menu or the console) with the
-# page painted, the same in two dumps 3 s apart. Prints the seconds; keeps SHOT.png. The
-# machine is stopped, unless KEEP_VM=1.
+# at least 800 pixels across, a quarter or more of it in the page's background colour
+# (#F0F2F5: not a boot menu, a splash or the console) and a tenth or more in its card's
+# white (not the page still loading), the same in two dumps 3 s apart. Prints the seconds;
+# keeps SHOT.png. The machine is stopped, unless KEEP_VM=1.
+# Prints the width of the image FILE and the share of it in COLOUR, in per cent.
+share() {
+  convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format '%w %[fx:int(100*mean)]\n' info: 2>/dev/null || echo "0 0"
+}
 boot_to_window() {
   local shot=$1 limit=$2
   shift 2
@@ -85,17 +92,19 @@ boot_to_window() {
   local start
   start=$(date +%s)
   start_vm -machine "$1,accel=$accel" "${@:2}" -qmp "unix:$work/qmp.sock,server=on,wait=off"
-  local last="" width colours sum
+  local last="" width page card sum
   while (($(date +%s) - start < limit)); do
     sleep 3
     kill -0 "$vm" 2>/dev/null || { echo "the machine stopped" >&2; return 1; }
     "$qmp" "$work/qmp.sock" "{\"execute\": \"screendump\", \"arguments\": {\"filename\": \"$work/now.png\", \"format\": \"png\"}}" >/dev/null 2>&1 || continue
-    read -r width colours < <(convert "$work/now.png" -format '%w %k\n' info: 2>/dev/null || echo "0 0")
-    if ((width >= 800 && colours >= 64)); then
+    # The shares of the screen in the page's background colour and in white, in per cent.
+    read -r width page < <(share "$work/now.png" '#F0F2F5')
+    read -r width card < <(share "$work/now.png" white)
+    if ((width >= 800 && page >= 25 && card >= 10)); then
       sum=$(convert "$work/now.png" rgb:- | sha256sum)
       if [[ $sum == "$last" ]]; then
         cp "$work/now.png" "$shot"
-        echo "boot to window: $(($(date +%s) - start)) s (screen $(convert "$shot" -format '%wx%h' info:), $colours colours; look at $shot)"
+        echo "boot to window: $(($(date +%s) - start)) s (screen $(convert "$shot" -format '%wx%h' info:), $page% page background, $card% white; look at $shot)"
         [[ ${KEEP_VM:-0} == 1 ]] || stop_vm
         return 0
       fi
@@ -147,7 +156,7 @@ start_vm -machine "q35,smm=on,accel=$accel" -m 512 "${SECURE[@]}" \
   -device virtio-blk-pci,drive=unsigned,bootindex=0 -serial "file:$work/serial-unsigned.log"
 refused=no
 for _ in $(seq 120); do
-  if grep -aq "failed to load .*: Access Denied" "$work/serial-unsigned.log"; then
+  if grep -aq "failed to load .*: Access Denied" "$work/serial-unsigned.log" 2>/dev/null; then
     refused=yes
     break
   fi
@@ -170,8 +179,9 @@ truncate -s 64M "$work/stick.img"
 mformat -i "$work/stick.img" -v STICK ::
 # The ISO's first live entry: its kernel, initramfs and kernel line.
 xorriso -osirrox on -indev "$iso" -extract /boot/grub "$work/grub" >/dev/null 2>&1
+# GRUB's own variable for a boot from an ISO file is empty on a boot from the stick.
 read -r kernel kernel_line < <(grep -h -m1 -E '^\s*linux\s.*boot=live' "$work"/grub/*.cfg |
-  sed -E 's/^\s*linux\s+//')
+  sed -E 's/^\s*linux\s+//; s/\$\{iso_path\}//')
 read -r initrd < <(grep -h -m1 -E '^\s*initrd\s.*/live/' "$work"/grub/*.cfg |
   sed -E 's/^\s*initrd\s+//')
 [[ -f $work$kernel && -f $work$initrd ]] ||
@@ -206,10 +216,12 @@ if kill -0 "$vm" 2>/dev/null; then
   exit 1
 fi
 wait "$vm" || true
-grep -a '^kestrune-live ' "$work/serial-probe.log" | tr -d '\r'
+# The console's lines, after the kernel's time stamp and the unit's name.
+reports=$(tr -d '\r' <"$work/serial-probe.log" | grep -ao 'kestrune-live [a-z-]*: .*' || true)
+echo "$reports"
 report_ok() { # WHEN: the console's line for that moment says lo only, no swap, no device
-  grep -aqx "kestrune-live $1: network links: lo; swap areas: 0; mounted devices: none" \
-    <(tr -d '\r' <"$work/serial-probe.log")
+  grep -qx "kestrune-live $1: network links: lo; swap areas: 0; mounted devices: none" \
+    <<<"$reports"
 }
 report_ok start-up || { echo "the start-up report is missing or wrong" >&2; exit 1; }
 report_ok power-off || { echo "the power-off report is missing or wrong" >&2; exit 1; }
