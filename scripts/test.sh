@@ -45,4 +45,8 @@ for suite in test-wizard test-window test-e2e test-cli test-hygiene fuzz-short t
   echo "== $suite"
   "scripts/$suite.sh" "$REPO_ROOT/build/ci"
 done
+# The live image: built with live-build, then booted under QEMU (root or sudo).
+echo "== live image"
+scripts/image.sh "$REPO_ROOT/build/image"
+scripts/test-image.sh "$REPO_ROOT/build/image"
 echo "== All test suites passed"
