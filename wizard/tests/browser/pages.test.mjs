@@ -227,6 +227,8 @@ describe('recovery', () => {
       { path: '/shard4' },
     );
     // By keyboard: Tab reaches the file area, which shows its focus ring; Enter opens the dialog.
+    // The step's code loads on demand: the area must be on the page before the key is sent.
+    await page.locator('.upload-placeholder').waitFor();
     await page.keyboard.press('Tab');
     assert.equal(
       await page.evaluate(() => document.activeElement?.className),
