@@ -31,8 +31,8 @@ struct CommandEnv {
   // The window's recovery in progress, for its progress and stop calls; may
   // be null (no progress is kept then).
   RecoveryRunState* run = nullptr;
-  // The window runs in the live USB image's kiosk session (read once at
-  // start-up, see session_info.h); answered by `session_info`.
+  // The window runs in the live USB image (looked at once at start-up, see
+  // session_info.h); answered by `session_info`.
   bool live_image = false;
 };
 

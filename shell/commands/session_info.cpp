@@ -1,15 +1,16 @@
 #include "commands/session_info.h"
 
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 
 #include <cerrno>
-#include <string_view>
 
 namespace kestrune::shell {
 
-bool IsLiveImageValue(const char* value) {
-  return value != nullptr && std::string_view(value) == "1";
+bool IsLiveSystem(const char* medium_folder) {
+  struct stat st {};
+  return stat(medium_folder, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::optional<bool> IsInMemoryFile(const std::string& path) {

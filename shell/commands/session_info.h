@@ -1,6 +1,5 @@
 // What the page may know of the session the window runs in: whether it is
-// the live USB image's kiosk session, and whether a saved file lives only in
-// memory there.
+// the live USB image, and whether a saved file lives only in memory there.
 #pragma once
 
 #include <optional>
@@ -8,13 +7,15 @@
 
 namespace kestrune::shell {
 
-// The environment variable that the live image's kiosk session sets to "1"
-// for the window.
-inline constexpr const char* kLiveImageVariable = "KESTRUNE_LIVE_IMAGE";
+// Where the live system's boot scripts keep the boot medium (or, when it was
+// copied to memory at boot, that copy) from the initramfs on. The window reads
+// no setting: whether it runs in the live image is this fact of the system.
+inline constexpr const char* kLiveMediumFolder = "/run/live/medium";
 
-// Takes the variable's value as getenv returns it (null when unset). Returns
-// true for exactly "1"; anything else, unset included, is no live image.
-bool IsLiveImageValue(const char* value);
+// Takes the path of the live medium's folder. Returns true when it is a
+// folder (symbolic links followed), so the system was booted from a live
+// medium; false when it is missing, is no folder or cannot be examined.
+bool IsLiveSystem(const char* medium_folder);
 
 // Takes the path of a saved file. Returns true when the file system holding it
 // keeps its files in memory only (tmpfs, ramfs, or an overlay, which in the live

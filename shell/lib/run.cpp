@@ -55,9 +55,9 @@ int run(int argc, char** argv) {
 
   static const CoreBridge core(LinkedCoreApi());
   static RecoveryRunState run_state;
-  // Read once: the session does not change while the window lives.
+  // Looked at once: the system does not change while the window lives.
   static const CommandEnv env{core, NativeFileDialogs(), &run_state,
-                              IsLiveImageValue(std::getenv(kLiveImageVariable))};
+                              IsLiveSystem(kLiveMediumFolder)};
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   OpenMainWindow(*config, options, &env, loop);
   g_main_loop_run(loop);

@@ -1,25 +1,38 @@
-// The live image's variable: only its exact value "1" marks the live session.
+// The live system is known by its medium's folder: only a folder counts.
 #include "commands/session_info.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace kestrune::shell {
 namespace {
 
-TEST(SessionInfoTest, OnlyExactlyOneMeansTheLiveImage) {
+namespace fs = std::filesystem;
+
+TEST(SessionInfoTest, OnlyAFolderAtTheMediumPathMeansALiveSystem) {
+  const fs::path dir = fs::temp_directory_path() / ("kestrune-live-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "medium");
+  std::ofstream(dir / "file") << "not a folder";
+  fs::create_directory_symlink(dir / "medium", dir / "link-to-folder");
+  fs::create_symlink(dir / "missing", dir / "dangling");
   struct Case {
-    const char* value;
+    const char* name;
     bool live;
   };
   const Case cases[] = {
-      {"1", true},     {nullptr, false}, {"", false},    {"0", false},
-      {"1 ", false},   {" 1", false},    {"11", false},  {"01", false},
-      {"true", false}, {"yes", false},   {"1\n", false},
+      {"medium", true}, {"link-to-folder", true}, {"missing", false},
+      {"file", false},  {"dangling", false},      {"file/medium", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
-    EXPECT_EQ(IsLiveImageValue(c.value), c.live);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsLiveSystem((dir / c.name).c_str()), c.live);
   }
+  fs::remove_all(dir);
 }
 
 }  // namespace

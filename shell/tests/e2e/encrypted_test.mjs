@@ -99,7 +99,8 @@ test('checked, a passphrase twice, saved: an age file of the expected keys, no k
   const names = JSON.parse(trace).map((entry) => JSON.parse(entry.message).cmd);
   // Besides the one save, only the overlay's polls of the records done and the
   // success page's question whether it runs in the live image (it does here:
-  // KESTRUNE_LIVE_IMAGE=1, see in_namespace.sh) and where the file it saved lives.
+  // the live medium's folder exists, see in_namespace.sh) and where the file it
+  // saved lives.
   assert.deepEqual(names.filter((name) => name !== 'recovery_progress'),
     ['save_encrypted_private_key', 'session_info']);
   assert.equal(JSON.parse(trace).find((entry) => entry.message.includes('session_info')).answer,

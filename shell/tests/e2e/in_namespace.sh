@@ -102,12 +102,15 @@ WRAP
       run_tests "$here/verify_test.mjs"
   ) || status=1
 
-  # The encrypted save, opened by the age command, in a sixth window, started
-  # as the live image's kiosk session starts it.
+  # The encrypted save, opened by the age command, in a sixth window, on what
+  # looks to it like the live system: the live medium's folder exists. This is
+  # the last window of this namespace, so an empty /run of its own harms none.
   (
     user_env "$work/encrypted-user"
     mkdir -p "$work/encrypted-files"
-    KESTRUNE_LIVE_IMAGE=1 KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures \
+    mount -t tmpfs -o mode=755 tmpfs /run
+    mkdir -p /run/live/medium
+    KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures \
       KESTRUNE_WORK=$work/encrypted-files run_tests "$here/encrypted_test.mjs"
   ) || status=1
   ;;
