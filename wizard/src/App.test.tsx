@@ -37,20 +37,23 @@ describe('the whole wizard', () => {
     await screen.findByText('恢复成功');
     expect(window.location.pathname).toBe('/success');
 
-    expect(bridge.calls.slice(1)).toEqual([
-      { name: 'select_key_file', args: {} },
-      {
-        name: 'recover_private_key',
-        args: {
-          shard1: typed[0],
-          shard2: typed[1],
-          shard3: typed[2],
-          keyFile: '\ufeffWallet,Chain\n',
+    // The success page's question is asked once its effects have run.
+    await waitFor(() =>
+      expect(bridge.calls.slice(1)).toEqual([
+        { name: 'select_key_file', args: {} },
+        {
+          name: 'recover_private_key',
+          args: {
+            shard1: typed[0],
+            shard2: typed[1],
+            shard3: typed[2],
+            keyFile: '\ufeffWallet,Chain\n',
+          },
         },
-      },
-      { name: 'export_private_key', args: { content: 'recovered', summary: true } },
-      // The success page asks once whether to add the live image's line.
-      { name: 'session_info', args: {} },
-    ]);
+        { name: 'export_private_key', args: { content: 'recovered', summary: true } },
+        // The success page asks once whether to add the live image's line.
+        { name: 'session_info', args: {} },
+      ]),
+    );
   });
 });

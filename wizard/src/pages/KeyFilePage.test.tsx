@@ -163,8 +163,11 @@ describe('step 4 page', () => {
             name: 'export_private_key',
             args: { content: RECOVERED, summary: true },
           });
-        // Then only the success page's question whether it runs in the live image.
-        expect(bridge.names().slice(exportFile ? 2 : 1)).toEqual(saved ? ['session_info'] : []);
+        // Then only the success page's question whether it runs in the live image, asked
+        // once that page's effects have run.
+        await waitFor(() =>
+          expect(bridge.names().slice(exportFile ? 2 : 1)).toEqual(saved ? ['session_info'] : []),
+        );
       }
     });
 
@@ -179,13 +182,16 @@ describe('step 4 page', () => {
       expect(location()).toBe('/shard4');
       fireEvent.click(finish());
       await waitFor(() => expect(location()).toBe('/success'));
-      expect(bridge.names()).toEqual([
-        'recover_private_key',
-        'export_private_key',
-        'recover_private_key',
-        'export_private_key',
-        'session_info',
-      ]);
+      // The success page's question is asked once its effects have run.
+      await waitFor(() =>
+        expect(bridge.names()).toEqual([
+          'recover_private_key',
+          'export_private_key',
+          'recover_private_key',
+          'export_private_key',
+          'session_info',
+        ]),
+      );
     });
 
     it('shows the overlay while running, and going online does not stop the run', async () => {
@@ -210,7 +216,13 @@ describe('step 4 page', () => {
       goOnline(true);
       await act(async () => pending.resolve(ok()));
       await waitFor(() => expect(location()).toBe('/success'));
-      expect(bridge.names()).toEqual(['recover_private_key', 'export_private_key', 'session_info']);
+      await waitFor(() =>
+        expect(bridge.names()).toEqual([
+          'recover_private_key',
+          'export_private_key',
+          'session_info',
+        ]),
+      );
     });
 
     it.each([

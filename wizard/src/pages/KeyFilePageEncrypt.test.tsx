@@ -52,7 +52,9 @@ it('unchecked by default: no passphrase field, no estimator loaded, the plain ru
   expect(screen.queryByPlaceholderText('输入加密口令')).toBeNull();
   fireEvent.click(screen.getByRole('button', { name: '完成恢复' }));
   await waitFor(() => expect(screen.getByText('恢复成功')).toBeInTheDocument());
-  expect(bridge.names()).toEqual(['recover_private_key', 'export_private_key', 'session_info']);
+  await waitFor(() =>
+    expect(bridge.names()).toEqual(['recover_private_key', 'export_private_key', 'session_info']),
+  );
   expect(screen.queryByText('文件已用 age 格式加密')).toBeNull();
   expect(estimator.loads).toBe(0);
 });
@@ -88,7 +90,9 @@ it('checked: one command with the passphrase, the age lines, everything forgotte
   expect(estimator.loads).toBe(1);
   fireEvent.click(screen.getByRole('button', { name: '完成恢复' }));
   await waitFor(() => expect(screen.getByText('文件已用 age 格式加密')).toBeInTheDocument());
-  expect(bridge.names()).toEqual(['save_encrypted_private_key', 'session_info']);
+  await waitFor(() =>
+    expect(bridge.names()).toEqual(['save_encrypted_private_key', 'session_info']),
+  );
   expect(bridge.calls[0].args).toMatchObject({
     passphrase: TWELVE,
     keyFile: 'Wallet,EcdPk,EddPk,Chain,Address,Path\n',
