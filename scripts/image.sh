@@ -41,11 +41,14 @@ if [[ ! -f $dist/$deb_name || ! -d $offline/dependencies ]]; then
   "$root/scripts/package.sh"
 fi
 
-# A fresh configuration each run; live-build's download cache stays between runs.
+# A fresh configuration each run; live-build's download cache stays between runs, its
+# bootstrap stage does not: files a build makes get the commit's date (mksquashfs clamps
+# later times to SOURCE_DATE_EPOCH), which a stage kept from before the commit would escape.
 work=$BUILD_DIR/live
 mkdir -p "$work"
 cd "$work"
 if [[ -d chroot ]]; then lb clean >/dev/null 2>&1 || true; fi
+rm -rf cache/bootstrap
 rm -rf auto config chroot binary ./*.iso ./*.packages ./*.contents ./*.files ./*.log
 live=(boot=live toram live-media=removable nopersistence systemd.gpt_auto=0 nohibernate)
 lb config --mode debian --distribution bookworm --architecture amd64 --archive-areas main \
@@ -61,6 +64,8 @@ lb config --mode debian --distribution bookworm --architecture amd64 --archive-a
   --iso-publisher Kestrune --iso-preparer "scripts/image.sh" \
   --bootappend-live "${live[*]} quiet" \
   --bootappend-live-failsafe "${live[*]} nomodeset" >/dev/null
+# rootfs/excludes keeps apt's binary caches out of the squashfs: they differ from build to
+# build, and apt makes them again when it needs them.
 cp -a "$root/packaging/live/." config/
 # Debian's own clean-up hooks for reproducible live images.
 for hook in 8000-remove-adjtime-configuration 8010-remove-backup-files \
