@@ -67,6 +67,9 @@ lb config --mode debian --distribution bookworm --architecture amd64 --archive-a
 # rootfs/excludes keeps apt's binary caches out of the squashfs: they differ from build to
 # build, and apt makes them again when it needs them.
 cp -a "$root/packaging/live/." config/
+# Files copied into the image keep the checkout's times, which may be older than the commit
+# and so escape the clamping: they get the commit's date.
+find config -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 # Debian's own clean-up hooks for reproducible live images.
 for hook in 8000-remove-adjtime-configuration 8010-remove-backup-files \
   8020-remove-dbus-machine-id 8030-truncate-log-files 8060-remove-systemd-machine-id \
