@@ -7,16 +7,23 @@
 #  3. it boots the same way from the image as a USB stick on a UEFI machine that enforces
 #     Secure Boot with Microsoft's keys (boot-uefi-secure.png), and the same firmware
 #     refuses an unsigned boot loader (the control that shows Secure Boot is on);
-#  4. a machine with three NICs (e1000, virtio-net, USB) on restricted user networks that
-#     dump every frame, two internal disks with known bytes (SATA with ext4, NVMe with a
-#     swap signature) and a FAT stick: the console says only lo exists, no swap is in use
-#     and no device is mounted, before the session and again at power-off; 0 frames are
-#     captured; the disks keep their SHA-256. A control with the firmware's network boot
-#     captures frames, so an empty capture means something. This boot starts the ISO's
-#     kernel directly, with the ISO's own kernel line plus a serial console to read.
+#  4. a whole recovery by keyboard on a machine with three NICs (e1000, virtio-net, USB) on
+#     restricted user networks that dump every frame, two internal disks with known bytes
+#     (SATA with ext4, NVMe with a swap signature), the image as a USB stick and a FAT stick
+#     with the wallet data file: the mnemonics typed with QMP send-key, the file opened from
+#     the stick in the open dialog (which mounts it), the key file saved to the stick, the
+#     window closed and "关机" chosen. The console says only lo exists, no swap is in use
+#     and no device is mounted before the session, and at power-off that the dialogs
+#     offered the stick alone (not the boot medium's partitions nor the internal disks);
+#     the success page says the stick may be pulled; the key file read back with mtools is
+#     the expected one; 0 frames are captured; the internal disks keep their SHA-256. A
+#     control with the firmware's network boot captures frames, so an empty capture means
+#     something. This boot starts the ISO's kernel directly, with the ISO's own kernel line
+#     plus a serial console to read.
 # KVM is used only when a kernel booted under it prints its first line within 20 s; on
 # these machines it often does not, and TCG takes over.
-# Prints the ISO size, the package count, the accelerator and the boot-to-window seconds.
+# Prints the ISO size, the package count, the accelerator, the boot-to-window seconds and
+# the recovery's seconds from the welcome page to power-off.
 # Usage: scripts/test-image.sh BUILD_DIR   (works in BUILD_DIR/image-test)
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -24,7 +31,7 @@ take_build_dir "${1:-}"
 root=$REPO_ROOT
 "$root/scripts/install-deps.sh" image
 need_tools qemu-system-x86_64 xorriso unsquashfs python3 convert mformat mcopy mkfs.ext4 \
-  mkswap sfdisk
+  mkswap sfdisk cmp
 version=$(head -n1 "$root/VERSION")
 name=kestrune-recovery-live-$version-amd64
 iso=$root/dist/$name.iso
@@ -34,6 +41,8 @@ rm -rf "$work"
 mkdir -p "$work"
 qmp=$root/packaging/tests/qmp.py
 pcap_count=$root/packaging/tests/pcap_count.py
+recover_by_keyboard=$root/packaging/tests/recover_by_keyboard.py
+fixture=$root/core/testdata/fixtures/public-1
 echo "ISO size: $(stat -c %s "$iso") bytes"
 echo "packages: $(wc -l <"$root/dist/$name.packages")"
 
@@ -166,17 +175,19 @@ stop_vm
 echo "unsigned boot loader refused: $refused"
 [[ $refused == yes ]] || { echo "the firmware did not refuse an unsigned boot loader" >&2; exit 1; }
 
-echo "== NICs, internal disks and a stick: the console's report, the captures, the disks"
+echo "== A whole recovery by keyboard, with NICs, internal disks and two sticks"
 # Internal disks with known bytes: ext4 with a file (a dirty journal would be replayed by
 # a mount, even read-only), and a swap signature.
-mkdir -p "$work/internal"
+mkdir -p "$work/internal" "$work/shots"
 head -c 1M /dev/urandom >"$work/internal/known.bin"
 truncate -s 64M "$work/internal-sata.img" "$work/internal-nvme.img"
 mkfs.ext4 -q -F -L INTERNAL -d "$work/internal" "$work/internal-sata.img"
 mkswap -q -L INTERNALSWAP "$work/internal-nvme.img" >/dev/null
 disks_before=$(cd "$work" && sha256sum internal-sata.img internal-nvme.img)
+# The user's stick, FAT on the whole device as many are, with the wallet data file.
 truncate -s 64M "$work/stick.img"
 mformat -i "$work/stick.img" -v STICK ::
+mcopy -i "$work/stick.img" "$fixture/wallet.csv" ::/wallet.csv
 # The ISO's first live entry: its kernel, initramfs and kernel line.
 xorriso -osirrox on -indev "$iso" -extract /boot/grub "$work/grub" >/dev/null 2>&1
 # GRUB's own variable for a boot from an ISO file is empty on a boot from the stick.
@@ -195,9 +206,13 @@ nic() { # NAME DEVICE: a NIC on a user network that reaches nothing, every frame
 nic e1000 e1000,romfile=
 nic virtio virtio-net-pci,romfile=
 nic usb usb-net
+# The image goes on a USB stick here, as users write it: its partitions (the image and the
+# UEFI boot loader's FAT) must stay out of the dialogs.
 KEEP_VM=1 boot_to_window "$work/boot-probe.png" 1500 pc -m 3072 -smp 2 -vga std \
   -kernel "$work$kernel" -initrd "$work$initrd" -append "$kernel_line console=ttyS0" \
-  -cdrom "$iso" -device qemu-xhci "${NICS[@]}" \
+  -device qemu-xhci "${NICS[@]}" \
+  -drive "if=none,id=medium,format=raw,readonly=on,file=$iso" \
+  -device usb-storage,drive=medium,removable=on \
   -drive "if=none,id=sata,format=raw,file=$work/internal-sata.img" \
   -device ahci,id=ahci -device ide-hd,drive=sata,bus=ahci.0 \
   -drive "if=none,id=nvme,format=raw,file=$work/internal-nvme.img" \
@@ -205,26 +220,45 @@ KEEP_VM=1 boot_to_window "$work/boot-probe.png" 1500 pc -m 3072 -smp 2 -vga std 
   -drive "if=none,id=stick,format=raw,file=$work/stick.img" \
   -device usb-storage,drive=stick,removable=on \
   -serial "file:$work/serial-probe.log"
-echo "power button pressed"
-"$qmp" "$work/qmp.sock" '{"execute": "system_powerdown"}' >/dev/null
+recovery_start=$(date +%s)
+"$recover_by_keyboard" "$work/qmp.sock" "$fixture/shares.txt" /media/kiosk/STICK "$work/shots"
+echo "recovery typed; \"关机\" chosen (screens: $work/shots)"
+# The success page says the stick may be pulled (its green box), with no warning (amber).
+read -r _ safe < <(share "$work/shots/recovery-9-success.png" '#E8F5E9')
+read -r _ warned < <(share "$work/shots/recovery-9-success.png" '#FFF8E6')
+echo "success page: $safe% safe-to-pull box, $warned% warning"
+((safe >= 1 && warned == 0)) ||
+  { echo "the success page does not say the stick may be pulled" >&2; exit 1; }
 for _ in $(seq 300); do
   kill -0 "$vm" 2>/dev/null || break
   sleep 1
 done
 if kill -0 "$vm" 2>/dev/null; then
-  echo "the machine did not power off within 300 s" >&2
+  echo "the machine did not power off within 300 s of \"关机\"" >&2
   exit 1
 fi
 wait "$vm" || true
+echo "recovery, welcome page to power-off: $(($(date +%s) - recovery_start)) s"
+mcopy -n -i "$work/stick.img" ::/recovered_data.csv "$work/recovered_data.csv"
+if cmp -s "$work/recovered_data.csv" "$fixture/expected-recovered.csv"; then
+  echo "the stick's recovered_data.csv: match ($(stat -c %s "$work/recovered_data.csv") bytes)"
+else
+  echo "the stick's recovered_data.csv differs from the expected file" >&2
+  exit 1
+fi
 # The console's lines, after the kernel's time stamp and the unit's name.
 reports=$(tr -d '\r' <"$work/serial-probe.log" | grep -ao 'kestrune-live [a-z-]*: .*' || true)
 echo "$reports"
-report_ok() { # WHEN: the console's line for that moment says lo only, no swap, no device
-  grep -qx "kestrune-live $1: network links: lo; swap areas: 0; mounted devices: none" \
+report_ok() { # WHEN MOUNTED: the console's line for that moment says lo only, no swap, MOUNTED
+  grep -qxE "kestrune-live $1: network links: lo; swap areas: 0; mounted devices: $2" \
     <<<"$reports"
 }
-report_ok start-up || { echo "the start-up report is missing or wrong" >&2; exit 1; }
-report_ok power-off || { echo "the power-off report is missing or wrong" >&2; exit 1; }
+report_ok start-up none || { echo "the start-up report is missing or wrong" >&2; exit 1; }
+# At power-off the stick may still be mounted where the dialog mounted it, and nothing else.
+report_ok power-off "(none|/dev/sd[a-z]+ on /media/kiosk/STICK)" ||
+  { echo "the power-off report is missing or wrong" >&2; exit 1; }
+grep -qxE "kestrune-live power-off: media offered: sd[a-z]+ \(STICK\)" <<<"$reports" ||
+  { echo "the dialogs offered more than the user's stick" >&2; exit 1; }
 "$pcap_count" "$work"/e1000.pcap "$work"/virtio.pcap "$work"/usb.pcap | tee "$work/captured"
 if awk '$2 != 0 { bad = 1 } END { exit !bad }' "$work/captured"; then
   echo "the guest sent frames" >&2
