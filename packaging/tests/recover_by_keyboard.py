@@ -10,18 +10,34 @@ Usage: recover_by_keyboard.py SOCKET SHARES STICK_FOLDER SHOTS
 Starts the recovery, types the three mnemonics, opens the wallet data file from the stick
 (chosen in the open dialog's list of places, which mounts it), saves recovered_data.csv on
 the stick, closes the window and chooses "关机" in the closing dialog. Each key goes as QMP
-send-key, as a user's key would. Waits are fixed and generous (a machine without KVM is
-slow): the caller checks the result, the file on the stick after power-off.
+send-key, as a user's key would. After each step it waits for the screen: for a new page or
+dialog, until the screen has changed and then holds still; after typing, until it holds
+still. A machine without KVM is slow, so each wait may last up to two minutes. Exits 1,
+naming the step, when a screen does not come; the caller checks the result, the file on
+the stick after power-off.
 """
 
 import json
 import os
 import socket
 import sys
+import tempfile
 import time
 
 # The QEMU key codes of characters other than lower-case letters and digits.
 KEY_CODES = {" ": "spc", "/": "slash", ".": "dot", "-": "minus", "_": "shift-minus"}
+# Screens that differ in at most this many pixel rows are the same screen: a blinking text
+# cursor changes fewer.
+CURSOR_ROWS = 24
+WAIT_SECONDS = 120
+# The success page's box that says the stick may be pulled, and the background of GTK's
+# dialogs (the closing dialog on the black screen the window leaves).
+SAFE_TO_PULL_BOX = "e8f5e9"
+DIALOG_BACKGROUND = "f6f5f4"
+
+
+class ScreenNotReached(Exception):
+    """A screen did not come within WAIT_SECONDS."""
 
 
 class Machine:
@@ -69,6 +85,109 @@ class Machine:
         """Keeps a screendump of the screen as FOLDER/NAME.png."""
         self.command("screendump", filename=os.path.join(folder, name + ".png"), format="png")
 
+    def rows(self):
+        """The screen now, as a list of its pixel rows (bytes)."""
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "screen.ppm")
+            self.command("screendump", filename=path)
+            with open(path, "rb") as dump:
+                data = dump.read()
+        # A binary PPM: "P6", width, height and the maximum value, then RGB rows.
+        fields = data.split(maxsplit=4)
+        width, height = int(fields[1]), int(fields[2])
+        pixels = fields[4]
+        size = width * 3
+        return [pixels[y * size : (y + 1) * size] for y in range(height)]
+
+    def settle(self, step, before=None, colour=None):
+        """Waits until the screen holds still for two looks a second apart; given BEFORE (rows
+        from before the step), until it also differs from it; given COLOUR (hex RGB), until
+        that colour also fills a run of pixels in a few rows (the screen that step brings).
+        Raises ScreenNotReached naming STEP."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        last = self.rows()
+        while time.monotonic() < deadline:
+            time.sleep(1)
+            now = self.rows()
+            still = differing_rows(now, last) <= CURSOR_ROWS
+            changed = before is None or differing_rows(now, before) > CURSOR_ROWS
+            shown = colour is None or rows_with(now, colour) >= 20
+            if still and changed and shown:
+                return
+            last = now
+        raise ScreenNotReached(step)
+
+    def step(self, name, *combinations, colour=None):
+        """Presses each combination as one step that brings a new screen, and waits for it
+        (and for COLOUR on it, if given)."""
+        before = self.rows()
+        self.keys(*combinations, pause=0)
+        self.settle(name, before, colour)
+
+
+def rows_with(rows, colour):
+    """How many of the screen's ROWS hold a run of eight pixels of COLOUR (hex RGB)."""
+    run = bytes.fromhex(colour) * 8
+    return sum(1 for row in rows if run in row)
+
+
+def differing_rows(one, other):
+    """How many pixel rows differ between two screens (all of them when the sizes differ)."""
+    if len(one) != len(other):
+        return max(len(one), len(other))
+    return sum(1 for a, b in zip(one, other) if a != b)
+
+
+def drive(machine, mnemonics, stick, shots):
+    """The user's keys, from the welcome page to "关机"."""
+    # The welcome page: its one button takes the focus first.
+    machine.step("the welcome page's button", "tab", "ret")
+    for step, mnemonic in enumerate(mnemonics, start=1):
+        # The text area comes first, then "下一步".
+        machine.keys("tab", pause=0.5)
+        machine.type(mnemonic)
+        machine.settle(f"typing mnemonic {step}")
+        machine.shot(shots, f"recovery-{step}-mnemonic")
+        machine.step(f"下一步 on step {step}", "tab", "ret")
+    machine.shot(shots, "recovery-4-file-step")
+
+    # The file area takes the focus first and opens the dialog on Enter. The dialog starts
+    # in its file list (the home folder, empty); four steps back, past the name column, the
+    # path bar's folder button and its back button, lies the list of places. The stick is
+    # the last device, just above "Other Locations" at the list's end; choosing it mounts it
+    # and shows its files, the first one selected, and Alt+O is the dialog's "_Open".
+    machine.step("the open dialog", "tab", "ret")
+    machine.keys("shift-tab", "shift-tab", "shift-tab", "shift-tab", "end", "up", pause=0)
+    machine.settle("the stick chosen in the places")
+    machine.shot(shots, "recovery-5-open-dialog-stick")
+    machine.step("the stick's files", "ret")
+    machine.shot(shots, "recovery-6-open-dialog-files")
+    machine.step("the chosen file on the page", "alt-o")
+
+    # Back on the page the focus goes on from the file area: "更换文件", the encryption
+    # box, "重新开始", "仅验证备份", then "完成恢复". Its save dialog starts in the name
+    # field, which takes a whole path.
+    machine.keys("tab", "tab", "tab", "tab", "tab", pause=0)
+    machine.settle("完成恢复 focused")
+    machine.shot(shots, "recovery-7-file-chosen")
+    machine.step("the save dialog", "ret")
+    machine.keys("ctrl-a", pause=0.5)
+    machine.type(f"{stick}/recovered_data.csv")
+    machine.settle("typing the path")
+    machine.shot(shots, "recovery-8-save-dialog")
+    # The success page, with its box that says the stick may be pulled (the caller checks
+    # that box on the screendump).
+    machine.step("the success page", "ret", colour=SAFE_TO_PULL_BOX)
+    machine.shot(shots, "recovery-9-success")
+
+    # The window closes on Alt+F4; the closing dialog's default is "重新开始", and Tab
+    # moves to "关机".
+    machine.step("the closing dialog", "alt-f4", colour=DIALOG_BACKGROUND)
+    machine.keys("tab", pause=0)
+    machine.settle("关机 focused")
+    machine.shot(shots, "recovery-10-closing-dialog")
+    machine.keys("ret", pause=0)
+
 
 def main(argv):
     if len(argv) != 5:
@@ -79,49 +198,12 @@ def main(argv):
         mnemonics = shares.read().split("\n")[:3]
     stick, shots = argv[3], argv[4]
 
-    # The welcome page: its one button takes the focus first.
-    machine.keys("tab", "ret", pause=4)
-    for step, mnemonic in enumerate(mnemonics, start=1):
-        # The text area comes first, then "下一步".
-        machine.keys("tab", pause=1)
-        machine.type(mnemonic)
-        time.sleep(2)
-        machine.shot(shots, f"recovery-{step}-mnemonic")
-        machine.keys("tab", "ret", pause=4)
-    machine.shot(shots, "recovery-4-file-step")
-
-    # The file area takes the focus first and opens the dialog on Enter. The dialog starts
-    # in its file list; three steps back lie the name column, the path bar and its back
-    # button, then the list of places. The stick is the last device, just above "Other
-    # Locations" at the list's end; choosing it mounts it and shows its files, the first
-    # one selected, and Alt+O is the dialog's "_Open".
-    machine.keys("tab", "ret", pause=8)
-    machine.keys("shift-tab", "shift-tab", "shift-tab", pause=1)
-    machine.keys("end", "up", pause=1)
-    machine.shot(shots, "recovery-5-open-dialog-stick")
-    machine.keys("ret", pause=10)
-    machine.shot(shots, "recovery-6-open-dialog-files")
-    machine.keys("alt-o", pause=5)
-
-    # Back on the page the focus goes on from the file area: "更换文件", the encryption
-    # box, "重新开始", "仅验证备份", then "完成恢复". Its save dialog starts in the name
-    # field, which takes a whole path.
-    machine.keys("tab", "tab", "tab", "tab", "tab", pause=1)
-    machine.shot(shots, "recovery-7-file-chosen")
-    machine.keys("ret", pause=8)
-    machine.keys("ctrl-a", pause=0.5)
-    machine.type(f"{stick}/recovered_data.csv")
-    time.sleep(2)
-    machine.shot(shots, "recovery-8-save-dialog")
-    machine.keys("ret", pause=30)
-    machine.shot(shots, "recovery-9-success")
-
-    # The window closes on Alt+F4; the closing dialog's default is "重新开始", and Tab
-    # moves to "关机".
-    machine.keys("alt-f4", pause=8)
-    machine.keys("tab", pause=1)
-    machine.shot(shots, "recovery-10-closing-dialog")
-    machine.keys("ret", pause=1)
+    try:
+        drive(machine, mnemonics, stick, shots)
+    except ScreenNotReached as missing:
+        machine.shot(shots, "recovery-stuck")
+        print(f"no new screen after: {missing} (last screen: recovery-stuck.png)", file=sys.stderr)
+        return 1
     return 0
 
 
