@@ -223,12 +223,12 @@ KEEP_VM=1 boot_to_window "$work/boot-probe.png" 1500 pc -m 3072 -smp 2 -vga std 
 recovery_start=$(date +%s)
 "$recover_by_keyboard" "$work/qmp.sock" "$fixture/shares.txt" /media/kiosk/STICK "$work/shots"
 echo "recovery typed; \"关机\" chosen (screens: $work/shots)"
-# The success page says the stick may be pulled (its green box), with no warning (amber).
+# The success page says the stick may be pulled (its green box); FAT keeps no file
+# permissions, so it also warns of that (amber).
 read -r _ safe < <(share "$work/shots/recovery-9-success.png" '#E8F5E9')
 read -r _ warned < <(share "$work/shots/recovery-9-success.png" '#FFF8E6')
 echo "success page: $safe% safe-to-pull box, $warned% warning"
-((safe >= 1 && warned == 0)) ||
-  { echo "the success page does not say the stick may be pulled" >&2; exit 1; }
+((safe >= 1)) || { echo "the success page does not say the stick may be pulled" >&2; exit 1; }
 for _ in $(seq 300); do
   kill -0 "$vm" 2>/dev/null || break
   sleep 1
@@ -255,9 +255,12 @@ report_ok() { # WHEN MOUNTED: the console's line for that moment says lo only, n
 }
 report_ok start-up none || { echo "the start-up report is missing or wrong" >&2; exit 1; }
 # At power-off the stick may still be mounted where the dialog mounted it, and nothing else.
-report_ok power-off "(none|/dev/sd[a-z]+ on /media/kiosk/STICK)" ||
+report_ok power-off "(none|/dev/sd[a-z]+[0-9]* on /media/kiosk/STICK)" ||
   { echo "the power-off report is missing or wrong" >&2; exit 1; }
-grep -qxE "kestrune-live power-off: media offered: sd[a-z]+ \(STICK\)" <<<"$reports" ||
+# The stick's whole device and the partition the kernel reads in its boot sector, both FAT.
+stick_device='sd[a-z]+[0-9]* \(STICK\)'
+grep -qxE "kestrune-live power-off: media offered: $stick_device(, $stick_device)*" \
+  <<<"$reports" ||
   { echo "the dialogs offered more than the user's stick" >&2; exit 1; }
 "$pcap_count" "$work"/e1000.pcap "$work"/virtio.pcap "$work"/usb.pcap | tee "$work/captured"
 if awk '$2 != 0 { bad = 1 } END { exit !bad }' "$work/captured"; then
