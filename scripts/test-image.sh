@@ -16,9 +16,10 @@
 #     and no device is mounted before the session, and at power-off that the dialogs
 #     offered the stick alone (not the boot medium's partitions nor the internal disks);
 #     the success page says the stick may be pulled; the key file read back with mtools is
-#     the expected one; 0 frames are captured; the internal disks keep their SHA-256. A
-#     control with the firmware's network boot captures frames, so an empty capture means
-#     something. This boot starts the ISO's kernel directly, with the ISO's own kernel line
+#     the expected one; the captures hold 0 frames from the guest (what the user network
+#     sends towards it, such as its IPv6 router advertisements, is counted apart); the
+#     internal disks keep their SHA-256. A control with the firmware's network boot captures
+#     frames from the guest, so an empty capture means something. This boot starts the ISO's kernel directly, with the ISO's own kernel line
 #     plus a serial console to read.
 # KVM is used only when a kernel booted under it prints its first line within 20 s; on
 # these machines it often does not, and TCG takes over.
@@ -262,6 +263,7 @@ stick_device='sd[a-z]+[0-9]* \(STICK\)'
 grep -qxE "kestrune-live power-off: media offered: $stick_device(, $stick_device)*" \
   <<<"$reports" ||
   { echo "the dialogs offered more than the user's stick" >&2; exit 1; }
+# Each capture: the frames the guest sent, then those the user network sent towards it.
 "$pcap_count" "$work"/e1000.pcap "$work"/virtio.pcap "$work"/usb.pcap | tee "$work/captured"
 if awk '$2 != 0 { bad = 1 } END { exit !bad }' "$work/captured"; then
   echo "the guest sent frames" >&2
@@ -282,5 +284,5 @@ done
 stop_vm
 "$pcap_count" "$work/control.pcap"
 [[ $("$pcap_count" "$work/control.pcap" | awk '{ print $2 }') -gt 0 ]] ||
-  { echo "the control captured nothing: the capture proves nothing" >&2; exit 1; }
+  { echo "the control's guest sent nothing: the capture proves nothing" >&2; exit 1; }
 echo "image test passed"
