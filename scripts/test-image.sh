@@ -19,8 +19,8 @@
 #     the expected one; the captures hold 0 frames from the guest (what the user network
 #     sends towards it, such as its IPv6 router advertisements, is counted apart); the
 #     internal disks keep their SHA-256. A control with the firmware's network boot captures
-#     frames from the guest, so an empty capture means something. This boot starts the ISO's kernel directly, with the ISO's own kernel line
-#     plus a serial console to read.
+#     frames from the guest, so an empty capture means something. This boot starts the
+#     ISO's kernel directly, with the ISO's own kernel line plus a serial console to read.
 # KVM is used only when a kernel booted under it prints its first line within 20 s; on
 # these machines it often does not, and TCG takes over.
 # Prints the ISO size, the package count, the accelerator, the boot-to-window seconds and
