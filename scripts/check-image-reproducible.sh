@@ -7,7 +7,8 @@
 # what is compared is the image's own build. When the ISOs differ it lists the files inside
 # whose bytes or metadata differ (the ISO's tree and the squashfs root's listing) and names
 # the diffoscope command for the rest.
-# Not part of scripts/test.sh: two image builds take about 25 minutes more than CI allows.
+# Not part of scripts/test.sh: two more image builds (about 30 minutes) would leave the test
+# command no margin within CI's 90 minutes.
 # Prints each build's seconds and the ISO's size and SHA-256.
 # Usage: scripts/check-image-reproducible.sh WORK_DIR [COMMIT]   (default COMMIT: HEAD;
 #        WORK_DIR is emptied first; needs root or sudo and the Debian archive, as image.sh)
