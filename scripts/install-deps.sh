@@ -24,7 +24,7 @@ test_pkgs=(
   b3sum clang libclang-rt-14-dev valgrind strace clang-tidy shellcheck fusefat
   xvfb xauth xdotool xclip dbus dbus-bin webkit2gtk-driver chromium
   imagemagick iproute2 util-linux procps python3 mmdebstrap zstd dosfstools
-  at-spi2-core python3-gi gir1.2-atspi-2.0 age
+  at-spi2-core python3-gi gir1.2-atspi-2.0 age gdb e2fsprogs
 )
 
 mode=${1:-test}

@@ -15,8 +15,9 @@ namespace kestrune::cli {
 // length, as other age tools may have written it).
 enum class PassphraseUse { kEncrypt, kDecrypt };
 
-// Reads the passphrase: the first line of `file` when given (without its line
-// feed, and a carriage return before it), otherwise at hidden prompts.
+// Reads the passphrase: the first line of `file` when given (without one
+// leading UTF-8 byte order mark, its line feed, and a carriage return before
+// it), otherwise at hidden prompts.
 // Returns it, or the error line to show: the file cannot be read or has an
 // empty first line, the two entries differ, or it is too short to encrypt
 // with.

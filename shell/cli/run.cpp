@@ -1,5 +1,6 @@
 #include "cli/run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,25 +42,39 @@ int Failed(const std::string& line) {
   return kExitFailed;
 }
 
-// Why OUT cannot be saved, or "" when it can: a name that is taken (a
-// symlink, even a dangling one, counts) without --force, a folder in its
-// place, or a folder that is missing or not writable.
+// Why OUT cannot be saved, or "" when it can: no file name, a name that is
+// taken (a symlink, even a dangling one, counts) without --force, a folder in
+// its place, a name longer than the folder's file system allows, or a folder
+// that is missing, not writable, or cannot be opened for reading (the save
+// needs it open to flush its entry list).
 std::string OutRefusal(const std::string& out, bool force) {
+  const std::size_t slash = out.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : out.substr(0, slash);
+  const std::string base = slash == std::string::npos ? out : out.substr(slash + 1);
+  if (base.empty()) return "保存位置缺少文件名: " + out;
   struct stat existing;
   if (::lstat(out.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) return "保存位置是一个文件夹: " + out;
     if (!force) return "文件已存在: " + out + "（加 --force 可覆盖）";
   }
-  const std::size_t slash = out.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : out.substr(0, slash);
   struct stat dir;
   if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
     return "保存文件的文件夹不存在: " + folder;
   }
+  if (const long name_max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+      name_max > 0 && base.size() > static_cast<std::size_t>(name_max)) {
+    return "文件名过长（" + std::to_string(base.size()) + " 字节，此文件夹最多 " +
+           std::to_string(name_max) + " 字节）: " + out;
+  }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
     return "保存文件的文件夹不可写: " + folder + ": " + std::strerror(errno);
+  }
+  if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+    ::close(fd);
+  } else {
+    return "保存文件的文件夹不可读: " + folder + ": " + std::strerror(errno);
   }
   return "";
 }

@@ -4,6 +4,7 @@
 #include <sodium.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +14,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <optional>
 
 #include "commands/deferred_signals.h"
+#include "commands/save_temporaries.h"
 #include "common/utf8.h"
 
 namespace kestrune::shell {
@@ -109,19 +110,64 @@ enum class Replace { kAllowed, kNever };
 constexpr const char* kUnprotected =
     "此存储介质无法保护文件权限，其他用户可能读取该文件；请移至受保护的存储位置，或用后删除。";
 
-// Sets mode 0600 whatever the umask, writes all of `bytes` to `fd` and
-// flushes them to disk. Returns 0 or an error number. A medium that refuses
-// the mode (FAT) is no failure: the mode read back afterwards tells.
-int FillPrivately(int fd, std::string_view bytes) {
-  (void)::fchmod(fd, 0600);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+// A key and nonce made for one save and held only in this process's (wiping)
+// memory: the XChaCha20 stream under them seals a temporary's content.
+class Seal {
+ public:
+  // Bytes sealed per call of Apply: a whole number of the stream's blocks.
+  static constexpr std::size_t kChunk = std::size_t{64} * 1024;
+
+  Seal() : key_(crypto_stream_xchacha20_KEYBYTES, '\0') {
+    randombytes_buf(key_.data(), key_.size());
+    randombytes_buf(nonce_.data(), nonce_.size());
   }
+
+  // Seals `plain` (at most kChunk bytes, lying at byte `offset` of the file,
+  // a multiple of 64) into `out`; returns the sealed bytes.
+  std::string_view Apply(std::string_view plain, off_t offset, char* out) const {
+    crypto_stream_xchacha20_xor_ic(
+        reinterpret_cast<unsigned char*>(out), reinterpret_cast<const unsigned char*>(plain.data()),
+        plain.size(), nonce_.data(), static_cast<std::uint64_t>(offset) / 64,
+        reinterpret_cast<const unsigned char*>(key_.data()));
+    return {out, plain.size()};
+  }
+
+ private:
+  SecureString key_;
+  std::array<unsigned char, crypto_stream_xchacha20_NONCEBYTES> nonce_{};
+};
+
+// Writes all of `bytes` to `fd` from byte `offset` on. When `seal` is given,
+// what reaches the file is `bytes` sealed under it instead. Returns 0 or an
+// error number.
+int WriteAllAt(int fd, std::string_view bytes, off_t offset, const Seal* seal) {
+  std::array<char, Seal::kChunk> sealed;  // holds sealed bytes only
+  while (!bytes.empty()) {
+    std::string_view piece = bytes.substr(0, seal != nullptr ? sealed.size() : bytes.size());
+    const std::size_t taken = piece.size();
+    if (seal != nullptr) piece = seal->Apply(piece, offset, sealed.data());
+    while (!piece.empty()) {
+      const ssize_t n = ::pwrite(fd, piece.data(), piece.size(), offset);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      piece.remove_prefix(static_cast<std::size_t>(n));
+      offset += n;
+    }
+    bytes.remove_prefix(taken);
+  }
+  return 0;
+}
+
+// Sets mode 0600 whatever the umask, writes all of `bytes` (sealed under
+// `seal` when given) to `fd` and flushes them to disk. Returns 0 or an error
+// number. A medium that refuses the mode (FAT) is no failure: the mode read
+// back afterwards tells.
+int FillPrivately(int fd, std::string_view bytes, const Seal* seal) {
+  (void)::fchmod(fd, 0600);
+  const int err = WriteAllAt(fd, bytes, 0, seal);
+  if (err != 0) return err;
   return ::fsync(fd) == 0 ? 0 : errno;
 }
 
@@ -130,17 +176,6 @@ bool ModeUnprotected(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return true;
   return (st.st_mode & 07777) != 0600;
-}
-
-// A short hidden name for a temporary, so that any name the folder accepts
-// for the file itself, 255 bytes included, can be saved.
-std::string TempName() {
-  static constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = ".kr";
-  for (int i = 0; i < 6; ++i) {
-    name += kAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kAlphabet.size()))];
-  }
-  return name + ".tmp";
 }
 
 constexpr int kNameTries = 100;
@@ -155,8 +190,24 @@ int LinkUnnamed(int fd, int dir, const std::string& name) {
   return ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
-// Moves the finished temporary `temp` to `name`, both in `dir`. Returns 0 or
-// an error number.
+// Gives the complete unnamed file `fd` the name `name` in `dir`. A link
+// cannot replace a file, and a temporary name would be a second name for the
+// content; so to replace, the old file is removed and the new one linked in
+// its place, with SIGINT, SIGTERM, SIGHUP and SIGQUIT held in between. Returns
+// 0 or an error number.
+int NameUnnamed(int fd, int dir, const std::string& name, Replace replace) {
+  int err = LinkUnnamed(fd, dir, name);
+  if (err != EEXIST || replace == Replace::kNever) return err;
+  const DeferredSignals held;
+  for (int i = 0; i < kNameTries && err == EEXIST; ++i) {
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) return errno;
+    err = LinkUnnamed(fd, dir, name);
+  }
+  return err;
+}
+
+// Moves the temporary `temp` to `name`, both in `dir`. Returns 0 or an error
+// number.
 int MoveIntoPlace(int dir, const std::string& temp, const std::string& name, Replace replace) {
   if (replace == Replace::kAllowed) {
     return ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
@@ -177,13 +228,66 @@ int MoveIntoPlace(int dir, const std::string& temp, const std::string& name, Rep
   return ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
 }
 
+// Saves `bytes` as `name` in `dir` where the file system has no unnamed files
+// (FAT). The content goes first to a hidden temporary, sealed under a key
+// that exists only in this process's memory; the sealed temporary is moved
+// to `name`, and only then is the content written over it in the clear. So a
+// named file holds, at every moment, the old file, the new one complete, or
+// sealed bytes that nobody can read once the process is gone (or, while the
+// last write is under way, the new content's beginning before sealed bytes).
+// The temporary is locked (flock) against WipeLeftoverTemporaries of another
+// save, and SIGINT, SIGTERM, SIGHUP and SIGQUIT wait until the end. Sets
+// `*unprotected` from the mode read back. Returns 0 or an error number; on
+// failure no file is left under `name`, or the old one is.
+int SaveSealed(int dir, const std::string& name, std::string_view bytes, Replace replace,
+               bool* unprotected) {
+  const DeferredSignals held;
+  std::string temp;
+  int fd = -1;
+  for (int i = 0; i < kNameTries && fd < 0; ++i) {
+    temp = NewTemporaryName();
+    fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return errno;
+  Fd file(fd);
+  (void)::flock(fd, LOCK_EX);  // where flock works, a clean-up leaves the file alone
+  int err = 0;
+  {
+    const Seal seal;
+    err = FillPrivately(fd, bytes, &seal);
+  }  // the key is wiped: what the temporary holds can no longer be read
+  if (err == 0) *unprotected = ModeUnprotected(fd);
+  if (err == 0) err = MoveIntoPlace(dir, temp, name, replace);
+  if (err != 0) {
+    ::unlinkat(dir, temp.c_str(), 0);
+    return err;
+  }
+  // Opened again by its new name: a FUSE medium (fusefat) drops writes made
+  // through a descriptor opened under the old one.
+  Fd moved(::openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (moved.get() < 0) return errno;  // the name is not ours to remove
+  struct stat before {
+  }, after{};
+  if (::fstat(fd, &before) != 0 || ::fstat(moved.get(), &after) != 0) err = errno;
+  if (err == 0 && (before.st_dev != after.st_dev || before.st_ino != after.st_ino)) {
+    return EBUSY;  // another process put a file under the name meanwhile
+  }
+  if (err == 0) err = WriteAllAt(moved.get(), bytes, 0, nullptr);
+  if (err == 0 && ::fsync(moved.get()) != 0) err = errno;
+  if (err == 0) err = moved.Close();
+  // The old file is gone already: a new one that may not be whole goes too.
+  if (err != 0) ::unlinkat(dir, name.c_str(), 0);
+  return err;
+}
+
 // Whether openat(O_TMPFILE) failed because the file system (or kernel) has
 // no unnamed files, rather than for a cause that a named file would share.
 bool NoUnnamedFiles(int error_number) {
   return error_number == EOPNOTSUPP || error_number == EISDIR || error_number == EINVAL;
 }
 
-SaveResult Failure(int error_number) { return {OsErrorCause(error_number), false, {}}; }
+SaveResult Failure(int error_number) { return {OsErrorCause(error_number), false, {}, {}}; }
 
 SaveResult SaveFile(const std::string& path, std::string_view bytes, Replace replace) {
   const std::size_t slash = path.rfind('/');
@@ -208,52 +312,19 @@ SaveResult SaveFile(const std::string& path, std::string_view bytes, Replace rep
   }
 
   SaveResult result;
-  std::optional<DeferredSignals> held;  // from the first named temporary on
-  std::string temp;                     // the temporary's name while it has one
+  result.wiped_temporaries = WipeLeftoverTemporaries(dir.get());
   int err = 0;
   Fd file(::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (file.get() >= 0) {
-    err = FillPrivately(file.get(), bytes);
+    // Unnamed until complete: the content never has any other name.
+    err = FillPrivately(file.get(), bytes, nullptr);
     if (err == 0) result.unprotected = ModeUnprotected(file.get());
-    if (err == 0 && replace == Replace::kNever) {
-      err = LinkUnnamed(file.get(), dir.get(), base);
-    } else if (err == 0) {
-      // A name cannot replace another by linking: link to a temporary, then rename.
-      held.emplace();
-      for (int i = 0; i < kNameTries; ++i) {
-        temp = TempName();
-        err = LinkUnnamed(file.get(), dir.get(), temp);
-        if (err != EEXIST) break;
-      }
-      if (err != 0) temp.clear();
-      if (err == 0)
-        err = ::renameat(dir.get(), temp.c_str(), dir.get(), base.c_str()) == 0 ? 0 : errno;
-      if (err == 0) temp.clear();
-    }
+    if (err == 0) err = NameUnnamed(file.get(), dir.get(), base, replace);
   } else if (NoUnnamedFiles(errno)) {
-    held.emplace();
-    int fd = -1;
-    for (int i = 0; i < kNameTries && fd < 0; ++i) {
-      temp = TempName();
-      fd = ::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd < 0 && errno != EEXIST) break;
-    }
-    Fd named(fd);
-    if (fd < 0) {
-      err = errno;
-      temp.clear();
-    } else {
-      err = FillPrivately(fd, bytes);
-      if (err == 0) result.unprotected = ModeUnprotected(fd);
-      if (err == 0) err = named.Close();
-      if (err == 0) err = MoveIntoPlace(dir.get(), temp, base, replace);
-      if (err == 0) temp.clear();
-    }
+    err = SaveSealed(dir.get(), base, bytes, replace, &result.unprotected);
   } else {
     err = errno;
   }
-  if (!temp.empty()) ::unlinkat(dir.get(), temp.c_str(), 0);
-  held.reset();  // no temporary is left: held signals may end the process now
   if (err != 0) return Failure(err);
 
   // The file is in place: a failed flush of the folder is only a warning.
@@ -269,6 +340,13 @@ std::vector<std::string> SaveWarnings(const SaveResult& result) {
   if (!result.folder_flush_cause.empty()) {
     lines.push_back("文件已保存，但未能确认其已写入存储介质（" + result.folder_flush_cause +
                     "）；请先安全弹出存储介质再拔出。");
+  }
+  if (!result.wiped_temporaries.empty()) {
+    std::string names;
+    for (const std::string& name : result.wiped_temporaries) {
+      names += (names.empty() ? "" : "、") + name;
+    }
+    lines.push_back("此文件夹中有之前中断的保存留下的临时文件，已擦除并删除: " + names);
   }
   return lines;
 }

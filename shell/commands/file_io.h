@@ -49,6 +49,9 @@ struct SaveResult {
   // Not empty: the file is in place, but flushing the folder's entry list
   // failed with this cause, so the new name may not be on disk yet.
   std::string folder_flush_cause;
+  // The temporaries of earlier, interrupted saves that this save found in
+  // the folder, wiped and removed.
+  std::vector<std::string> wiped_temporaries;
 };
 
 // The warning lines for a saved file (none when it is private and flushed),
@@ -56,13 +59,18 @@ struct SaveResult {
 std::vector<std::string> SaveWarnings(const SaveResult& result);
 
 // Saves exactly `bytes` at `path` (file-system bytes) so that the path never
-// holds a partial file. The folder is opened and checked for writing before
-// anything is created. The content is written to an unnamed file (O_TMPFILE)
-// with mode 0600, flushed to disk, and then given its name; where a name is
-// needed on the way (to replace a file, or where unnamed files are not
-// supported) it is a short hidden one in the same folder, and SIGINT,
-// SIGTERM, SIGHUP and SIGQUIT wait from its creation until the rename. On
-// failure `path` is as before and no other file is left.
+// holds a partial file in the clear. The folder is opened and checked for
+// writing before anything is created, and the temporaries that interrupted
+// saves left there are wiped and removed (SaveResult::wiped_temporaries).
+// Where the file system has unnamed files (O_TMPFILE: ext4, tmpfs, ...) the
+// content is written to one with mode 0600, flushed, and linked under its
+// name; to replace a file, the old one is removed just before the link, so
+// the content has no other name at any moment. Elsewhere (FAT) it is written
+// to a short hidden temporary, sealed under a key held only in memory,
+// flushed, moved to its name and only then written in the clear over itself.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT wait while a named step is under way.
+// On failure `path` is as before, or absent once the old file was removed,
+// and no other file is left.
 SaveResult WriteWholeFile(const std::string& path, std::string_view bytes);
 
 // As WriteWholeFile, but never replaces an existing file: when `path` exists

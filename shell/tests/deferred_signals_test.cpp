@@ -38,8 +38,9 @@ TEST(DeferredSignalsTest, SigtermOnAnotherThreadLeavesOneWholeFile) {
   const Case cases[] = {
       // The new file has no name yet: the process ends at once.
       {"while the new file is flushed", "fsync", "old"},
-      // A named temporary exists: the signal waits until it has become the file.
-      {"while the new file is renamed into place", "renameat,renameat2", "new"},
+      // The old file is removed to give the new one its name: the signal waits
+      // until the new one has it.
+      {"while the old file is removed for the new one", "unlinkat", "new"},
   };
   const fs::path top =
       fs::temp_directory_path() / ("kestrune-signals-" + std::to_string(::getpid()));

@@ -5,10 +5,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -210,6 +212,44 @@ TEST_F(FileIoTest, APrivateSaveHasNoWarning) {
   EXPECT_EQ(SaveWarnings(plain), std::vector<std::string>{});
 }
 
+// An interrupted save can leave its hidden temporary; the next save in the
+// folder wipes its content, removes it and says so, but leaves alone what a
+// live save holds and anything that only looks alike.
+TEST_F(FileIoTest, LeftoverTemporariesAreWipedRemovedAndReported) {
+  const std::string left = Put(".krabc123.tmp", "key,secret\n", 0600);
+  Put(".KRZZ9999.TMP", "key,other\n", 0755);  // as a medium without case may show it
+  const std::string target = Put("target.csv", "keep", 0600);
+  ASSERT_EQ(::symlink("target.csv", (dir_ / ".krlink00.tmp").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir_ / ".krdir000.tmp").c_str(), 0700), 0);
+  Put(".krabc12.tmp", "short name", 0600);
+  Put("krabc123.tmp", "no dot", 0600);
+  const std::string held = Put(".krheld00.tmp", "a live save", 0600);
+  const int held_fd = ::open(held.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held_fd, LOCK_EX), 0);
+  const int left_fd = ::open(left.c_str(), O_RDONLY);  // sees the content after removal
+
+  const SaveResult saved = WriteWholeFile((dir_ / "keys.csv").string(), "key,1\n");
+  ASSERT_EQ(saved.cause, "");
+  std::vector<std::string> wiped = saved.wiped_temporaries;
+  std::sort(wiped.begin(), wiped.end());
+  EXPECT_EQ(wiped, (std::vector<std::string>{".KRZZ9999.TMP", ".krabc123.tmp"}));
+  std::array<char, 16> content{};
+  EXPECT_EQ(::pread(left_fd, content.data(), content.size(), 0), 11);
+  EXPECT_EQ(std::string(content.data(), 11), std::string(11, '\0'));
+  EXPECT_EQ(Entries(),
+            (std::vector<std::string>{".krabc12.tmp", ".krdir000.tmp", ".krheld00.tmp",
+                                      ".krlink00.tmp", "keys.csv", "krabc123.tmp", "target.csv"}));
+  EXPECT_EQ(Slurp(target), "keep");
+  EXPECT_EQ(Slurp(held), "a live save");
+  ::close(left_fd);
+  ::close(held_fd);
+
+  const std::vector<std::string> lines = SaveWarnings(saved);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("此文件夹中有之前中断的保存留下的临时文件，已擦除并删除: ", 0), 0u);
+  EXPECT_NE(lines[0].find(".krabc123.tmp"), std::string::npos);
+}
+
 TEST(SaveWarningsTest, OneLinePerWarningOfTheSave) {
   const std::string unprotected =
       "此存储介质无法保护文件权限，其他用户可能读取该文件；请移至受保护的存储位置，或用后删除。";
@@ -222,11 +262,11 @@ TEST(SaveWarningsTest, OneLinePerWarningOfTheSave) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"private and flushed", {"", false, ""}, {}},
-      {"unprotected", {"", true, ""}, {unprotected}},
-      {"folder not flushed", {"", false, "Input/output error (os error 5)"}, {not_flushed}},
+      {"private and flushed", {"", false, "", {}}, {}},
+      {"unprotected", {"", true, "", {}}, {unprotected}},
+      {"folder not flushed", {"", false, "Input/output error (os error 5)", {}}, {not_flushed}},
       {"unprotected and folder not flushed",
-       {"", true, "Input/output error (os error 5)"},
+       {"", true, "Input/output error (os error 5)", {}},
        {unprotected, not_flushed}},
   };
   for (const auto& c : cases) {

@@ -481,7 +481,7 @@ def out_check_cases():
     # mount namespace of its own.
     read_only = ["unshare", "-m", "--propagation", "private", "sh", "-c",
                  'mount --bind ro ro && mount -o remount,bind,ro ro && exec "$@"', "_"]
-    for name, setup, out, extra, via, message in [
+    rows = [
         ("a dangling symlink at OUT", lambda d: os.symlink("missing", os.path.join(d, "OUT.csv")), "OUT.csv",
          [], [], "文件已存在: OUT.csv"),
         ("a symlink to a file at OUT", lambda d: (write("t.csv", b"keep")(d), os.symlink(
@@ -492,7 +492,18 @@ def out_check_cases():
         ("a missing folder, with --force", nothing, "none/OUT.csv", ["--force"], [], "保存文件的文件夹不存在: none"),
         ("a read-only folder", lambda d: os.mkdir(os.path.join(d, "ro")), "ro/OUT.csv", ["--force"], read_only,
          "保存文件的文件夹不可写: ro: Read-only file system"),
-    ]:
+        ("an empty name", nothing, "", [], [], "保存位置缺少文件名: "),
+        ("a folder with no file name", lambda d: os.mkdir(os.path.join(d, "sub")), "sub/", ["--force"], [],
+         "保存位置缺少文件名: sub/"),
+        ("a 256-byte name", nothing, "k" * 252 + ".csv", [], [], "文件名过长（256 字节，此文件夹最多 255 字节）: kkk"),
+    ]
+    if can_drop_to_nobody():
+        # The unprivileged user, as root ignores folder modes.
+        rows.append(("a folder of mode 0300, as an ordinary user", locked_folder, "locked/OUT.csv", [],
+                     AS_NOBODY if os.geteuid() == 0 else [], "保存文件的文件夹不可读: locked: Permission denied"))
+    else:
+        print("skip OUT in a folder of mode 0300: cannot run the tool as an ordinary user here")
+    for name, setup, out, extra, via, message in rows:
         rc, shown, before, after = run_on_pty(setup, out, extra, via)
         case(f"{name}: refused before the first prompt",
              rc == 1 and message in shown and "助记词" not in shown and before == after,
@@ -588,6 +599,104 @@ def vfat_cases():
              f"rc {r.rc}, err {r.err!r}, left {left}, saved as expected {saved == EXPECTED}")
 
 
+# The private keys of the recovered-key file, to look for in every file a save leaves.
+KEYS = [row[3].encode() for row in csv.reader(io.StringIO(EXPECTED.decode())) if len(row) == 4 and
+        len(row[3]) >= 32]
+
+# Mounts an ext4 image around one command, as common/testing/in_vfat.sh does a vfat one.
+IN_EXT4 = ('mount -o loop "$1" "$2" || exit 1; : >mounted; [ -z "$4" ] || printf %s "$4" >"$2/recovered_data.csv"; '
+           'mnt=$2 copy=$3; shift 4; "$@"; status=$?; cp -a "$mnt/." "$copy/"; umount "$mnt"; exit $status')
+
+
+def on_medium(kind, d, old, argv):
+    """Runs argv in d with the image d/m.img (vfat or ext4) mounted on d/m in a mount
+    namespace of its own, OLD put in m/recovered_data.csv first unless empty. Returns
+    (the run, the files the medium holds afterwards with their bytes)."""
+    copy = os.path.join(d, "m-copy")
+    shutil.rmtree(copy, ignore_errors=True)
+    os.mkdir(copy)
+    wrapper = [IN_VFAT] if kind == "vfat" else ["sh", "-c", IN_EXT4, "_"]
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": d, "LANG": "C.UTF-8"}
+    p = subprocess.run(["unshare", "-m", "--propagation", "private", "--"] + wrapper +
+                       ["m.img", "m", "m-copy", old] + argv, cwd=d, env=env, stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=180)
+    files = {name: open(os.path.join(copy, name), "rb").read() for name in sorted(os.listdir(copy))
+             if name != "lost+found"}
+    return p, files
+
+
+def gdb_killing(steps):
+    """The gdb command line that runs the tool (its arguments follow), stops it at the
+    first call of each step in turn (a step: function names, comma-separated), and
+    kills it at the last one."""
+    commands = ["set breakpoint pending on", "set confirm off", "set pagination off",
+                "set debuginfod enabled off"]
+    for i, step in enumerate(steps):
+        if i:
+            commands.append("delete")
+        commands += ["break " + name for name in step.split(",")]
+        commands.append("continue" if i else "run")
+    argv = ["gdb", "-nx", "-batch"]
+    for command in commands + ["kill"]:
+        argv += ["-ex", command]
+    return argv + ["--args"]
+
+
+def killed_saves_cases():
+    """A save killed (SIGKILL, from gdb) at each of its named steps, on vfat (no unnamed
+    files: a sealed temporary) and ext4 (an unnamed file): no private key can be read
+    from any file left, and the next save there reports and removes any temporary."""
+    if os.geteuid() != 0:
+        print("skip the saves killed at each step: mounting the images needs root")
+        return
+    missing = [tool for tool, found in [("gdb", shutil.which("gdb")), ("mkfs.vfat", MKFS_VFAT),
+                                        ("mkfs.ext4", shutil.which("mkfs.ext4") or
+                                         os.path.exists("/usr/sbin/mkfs.ext4") and "/usr/sbin/mkfs.ext4")]
+               if not found]
+    if missing:
+        case("saves killed at each step", False, f"missing {missing} (scripts/install-deps.sh test installs them)")
+        return
+    out = "m/recovered_data.csv"
+    rows = [
+        # (what, medium, OUT before, --force, the steps, what OUT holds afterwards: None absent, b"old", or "sealed")
+        ("vfat, a new file, killed at the rename", "vfat", "", [], ["renameat2,renameat"], None),
+        ("vfat, --force, killed at the rename", "vfat", "old", ["--force"], ["renameat2,renameat"], b"old"),
+        ("vfat, --force, killed after the rename at the clear write", "vfat", "old", ["--force"],
+         ["renameat2,renameat", "pwrite64"], "sealed"),
+        # After the first link, the next step that names or removes a file: the old file's removal.
+        ("ext4, --force, killed at the step after the first link", "ext4", "old", ["--force"],
+         ["linkat", "renameat2,renameat,unlinkat"], b"old"),
+        ("ext4, --force, killed at the link after the removal", "ext4", "old", ["--force"], ["unlinkat", "linkat"],
+         None),
+    ]
+    for name, kind, old, force, steps, holds in rows:
+        d = tempfile.mkdtemp(prefix="kestrune-cli-")
+        subprocess.run(["truncate", "-s", "8M", os.path.join(d, "m.img")], check=True)
+        mkfs = [MKFS_VFAT] if kind == "vfat" else [shutil.which("mkfs.ext4") or "/usr/sbin/mkfs.ext4", "-q"]
+        subprocess.run(mkfs + [os.path.join(d, "m.img")], check=True, capture_output=True)
+        os.mkdir(os.path.join(d, "m"))
+        args = ["recover"] + force + ["--shares", SHARES, WALLET, out]
+        p, files = on_medium(kind, d, old, gdb_killing(steps) + [CLI] + args)
+        stopped = b"Breakpoint " in p.stdout and "恢复成功".encode() not in p.stdout
+        readable = sorted({f for f, data in files.items() for key in KEYS if key in data})
+        temps = [f for f in files if f != "recovered_data.csv"]
+        kept = files.get("recovered_data.csv")
+        held = kept is None if holds is None else (kept == holds if holds != "sealed" else
+                                                   kept is not None and len(kept) == len(EXPECTED))
+        case(f"save killed: {name}: no key readable in any file left",
+             os.path.exists(os.path.join(d, "mounted")) and stopped and not readable and held and
+             all(f.startswith(".kr") and f.endswith(".tmp") for f in temps),
+             f"stopped {stopped}, files {sorted(files)}, keys readable in {readable}, OUT {kept[:20] if kept else kept}, "
+             f"gdb {p.stdout.decode(errors='replace')[-300:]!r}")
+
+        p, files = on_medium(kind, d, "", [CLI, "recover", "--force", "--shares", SHARES, WALLET, out])
+        err = p.stderr.decode(errors="replace")
+        reported = all(t in err for t in temps) and (not temps or "已擦除并删除" in err)
+        case(f"save killed: {name}: the next save reports and removes what it left ({len(temps)} temporary)",
+             p.returncode == 0 and list(files) == ["recovered_data.csv"] and files["recovered_data.csv"] == EXPECTED
+             and reported, f"rc {p.returncode}, err {err!r}, files {sorted(files)}")
+
+
 def saving_cases():
     """How the key file is saved: one row per case, each checked for the files it leaves."""
     ascii_255 = "k" * 251 + ".csv"
@@ -600,23 +709,12 @@ def saving_cases():
         ("a private file: no warning line", ["recover", WALLET, "OUT.csv", "--shares", SHARES], (),
          lambda r: r.rc == 0 and r.err == ""),
     ]
-    if can_drop_to_nobody():
-        prefix = AS_NOBODY if os.geteuid() == 0 else ()
-        # A clear error with nothing written, or success: never "failed" with the file there.
-        rows.append(("a folder of mode 0300: refused with nothing written, or saved",
-                     ["recover", WALLET, "locked/OUT.csv", "--shares", SHARES], prefix,
-                     lambda r: (r.rc == 1 and "保存文件失败" in r.err and not os.listdir(r.path("locked"))) or
-                     (r.rc == 0 and os.listdir(r.path("locked")) == ["OUT.csv"])))
-    else:
-        print("skip a folder of mode 0300: cannot run the tool as an ordinary user here")
     for name, args, prefix, ok in rows:
-        setup = locked_folder if prefix or "locked/OUT.csv" in args else None
-        r = Run(args, setup=setup, prefix=prefix)
-        if setup:
-            os.chmod(r.path("locked"), 0o700)
+        r = Run(args, prefix=prefix)
         case(name, ok(r), f"rc {r.rc}, out {r.out!r}, err {r.err!r}, files {r.files}")
 
     vfat_cases()
+    killed_saves_cases()
 
     if shutil.which("strace"):
         rc, old, files = killed_in_slow_flush()
@@ -800,6 +898,26 @@ def encryption_cases():
         out = open(os.path.join(d, "OUT.csv"), "rb").read() if os.path.exists(os.path.join(d, "OUT.csv")) else b""
         case(f"decrypt opens a file of age -p ({passphrase[:2]}...): the same bytes",
              rc == 0 and r.returncode == 0 and out == EXPECTED, f"age rc {rc}, rc {r.returncode}, err {r.stderr!r}")
+
+    passphrase_file_cases()
+
+
+def passphrase_file_cases():
+    """Passphrase files as editors save them: the file the tool makes with one opens
+    with age -d and the passphrase typed."""
+    for name, data in [
+        ("a byte order mark", b"\xef\xbb\xbf" + CHINESE_PASS.encode() + b"\n"),
+        ("CR LF", CHINESE_PASS.encode() + b"\r\n"),
+        ("no final line end", CHINESE_PASS.encode()),
+        ("a byte order mark and CR LF", b"\xef\xbb\xbf" + CHINESE_PASS.encode() + b"\r\n"),
+    ]:
+        r = Run(["recover", "--encrypt", WALLET, "OUT.csv.age", "--shares", SHARES, "--passphrase-file", "p"],
+                setup=write("p", data))
+        rc, shown = through_pty(["age", "-d", "-o", "plain.csv", "OUT.csv.age"], r.dir,
+                                [("passphrase", CHINESE_PASS)])
+        plain = open(r.path("plain.csv"), "rb").read() if os.path.exists(r.path("plain.csv")) else b""
+        case(f"a passphrase file with {name}: age -d opens the file with the passphrase typed",
+             r.rc == 0 and rc == 0 and plain == EXPECTED, f"rc {r.rc}, err {r.err!r}, age rc {rc}, shown {shown!r}")
 
 
 def online_cases():

@@ -1,12 +1,17 @@
 // The terminal tool's parts that need neither a terminal nor the core: the
-// command line, the offline rule, the shares file and the printed counts.
+// command line, the offline rule, the shares and passphrase files and the
+// printed counts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "cli/default_route.h"
 #include "cli/options.h"
+#include "cli/passphrase.h"
 #include "cli/progress_line.h"
 #include "cli/shares.h"
 #include "cli/summary_text.h"
@@ -202,6 +207,44 @@ TEST(CliShares, SplitsOnLineFeedsOnlyAndKeepsEverythingElse) {
     ASSERT_TRUE(std::holds_alternative<std::string>(split)) << bad;
     EXPECT_TRUE(std::get<std::string>(split).starts_with("助记词文件必须正好有 3 行")) << bad;
   }
+}
+
+// A passphrase file as editors write it: the passphrase is its first line
+// without one leading byte order mark and without the line end.
+TEST(CliPassphraseFile, TakesTheFirstLineWithoutMarkOrLineEnd) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    std::string content;
+    std::string passphrase;  // empty: refused as an empty first line
+  };
+  const Case cases[] = {
+      {"a byte order mark", bom + "口令 pass\n", "口令 pass"},
+      {"CR LF", "口令 pass\r\nsecond\r\n", "口令 pass"},
+      {"no final line end", "口令 pass", "口令 pass"},
+      {"a mark and CR LF", bom + "口令 pass\r\n", "口令 pass"},
+      {"two marks: one is stripped", bom + bom + "pass\n", bom + "pass"},
+      {"a mark inside is kept", "pa" + bom + "ss\n", "pa" + bom + "ss"},
+      {"a lone CR before CR LF is kept", "pass\r\r\n", "pass\r"},
+      {"spaces are kept", " pass \n", " pass "},
+      {"only a mark", bom + "\n", ""},
+      {"only a mark and CR LF", bom + "\r\n", ""},
+  };
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("kestrune-passphrase-" + std::to_string(::getpid()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::binary) << c.content;
+    const auto read = ReadPassphrase(file.string(), PassphraseUse::kDecrypt);
+    if (c.passphrase.empty()) {
+      ASSERT_TRUE(std::holds_alternative<std::string>(read));
+      EXPECT_EQ(std::get<std::string>(read), "口令文件的第一行是空的");
+    } else {
+      ASSERT_TRUE(std::holds_alternative<SecureString>(read));
+      EXPECT_EQ(std::string(std::get<SecureString>(read)), c.passphrase);
+    }
+  }
+  std::filesystem::remove(file);
 }
 
 TEST(CliSummary, OneLabelledLinePerCount) {
