@@ -309,7 +309,8 @@ int Run(const std::vector<std::string>& dirs) {
   }
   const CoreBridge core(LinkedCoreApi());
   SaveInto dialogs(saved);
-  const CommandEnv env{core, dialogs};
+  // The runs are the point here, wherever the check runs.
+  const CommandEnv env{.core = core, .dialogs = dialogs, .machine_online = [] { return false; }};
 
   int wrong = 0, exported = 0, encrypted = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
