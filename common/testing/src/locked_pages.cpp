@@ -77,15 +77,18 @@ class LockedBuffer {
 };
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+// Room for the text, at the buffer's start.
+constexpr std::size_t kTextRoom = 4096;
 
 }  // namespace
 
 TextPlaces FindText(const std::function<unsigned char(std::size_t)>& byte_at, std::size_t length,
                     std::size_t window) {
-  if (window == 0 || window > length || length > 4096) throw std::runtime_error("bad text window");
-  LockedBuffer buffer(kChunk + 2 * 4096);
+  if (window == 0 || window > length || length > kTextRoom)
+    throw std::runtime_error("bad text window");
+  LockedBuffer buffer(kTextRoom + kChunk);
   unsigned char* const text = buffer.data();
-  unsigned char* const chunk = buffer.data() + 4096;
+  unsigned char* const chunk = buffer.data() + kTextRoom;
   for (std::size_t i = 0; i < length; ++i) text[i] = byte_at(i);
 
   const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
