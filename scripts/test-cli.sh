@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The terminal tool's cases (shell/cli/tests/cli_cases.py): offline ones in a
-# network namespace with loopback only, the online refusal in one whose only
-# route is a default route over a dummy interface (nothing is sent).
+# network namespace with loopback only, then the offline rule's table: one
+# namespace per way of reaching off the machine, and loopback only.
 # Usage: scripts/test-cli.sh BUILD_DIR   (after building BUILD_DIR)
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -16,12 +16,26 @@ status=0
 echo "== terminal tool, offline"
 timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
   sh -c 'ip link set lo up && exec python3 "$@"' _ "$cases" "$cli" "$fixtures" offline || status=1
-echo "== terminal tool, with a default route"
-# A kernel without the dummy driver gets a pair of virtual ends, both inside
-# the namespace.
-timeout --kill-after=10 120 unshare "${UNSHARE_USER[@]}" --net --fork -- sh -c '
-  ip link set lo up &&
-  { ip link add d0 type dummy 2>/dev/null || ip link add d0 type veth peer name d1; } &&
-  ip link set d0 up && ip addr add 10.99.0.1/24 dev d0 && ip route add default dev d0 &&
-  exec python3 "$@"' _ "$cases" "$cli" "$fixtures" online || status=1
+# The offline rule: each row's routes in a namespace of their own, on a pair of
+# virtual ends both inside it (nothing is sent): ROUTES|PHASE|LABEL, the
+# phase "online" (refused) or "loopback" (runs). The tool asks the kernel's
+# lookup, so routes in other tables and halves of the address space count as
+# well as a default route; blackhole routes reach nothing.
+routes_table=(
+  "ip route add default dev d0|online|a default route"
+  "ip route add 0.0.0.0/1 dev d0 && ip route add 128.0.0.0/1 dev d0|online|routes 0.0.0.0/1 and 128.0.0.0/1"
+  "ip -6 route add ::/1 dev d0 && ip -6 route add 8000::/1 dev d0|online|routes ::/1 and 8000::/1"
+  "ip route add default dev d0 table 100 && ip rule add lookup 100|online|a default route in table 100 with a rule"
+  "ip link del d0|loopback|loopback only"
+  "ip route add blackhole default && ip -6 route add blackhole default|loopback|blackhole default routes only"
+)
+for row in "${routes_table[@]}"; do
+  IFS='|' read -r routes phase label <<<"$row"
+  echo "== terminal tool, $label"
+  timeout --kill-after=10 120 unshare "${UNSHARE_USER[@]}" --net --fork -- sh -c "
+    ip link set lo up &&
+    ip link add d0 type veth peer name d1 && ip link set d0 up && ip link set d1 up &&
+    ip addr add 10.99.0.1/24 dev d0 && $routes &&
+    exec python3 \"\$@\"" _ "$cases" "$cli" "$fixtures" "$phase" "$label" || status=1
+done
 exit "$status"

@@ -7,8 +7,8 @@
 # (saving, drops, the open dialog, the web view), the window kept alive
 # (overlay, turning spinner, the count of records done rising, "取消" and a
 # close during the run) while a 100,000-record wallet is recovered, the
-# encrypted save opened by the age command, and the start
-# page while online. Offline parts run in their
+# encrypted save opened by the age command, step 4's runs refused where the
+# way out is no default route, and the start page while online. Offline parts run in their
 # own network namespace; every part runs in its own mount and process
 # namespaces, so nothing outlives it, within a time limit.
 # Screenshots of every page go to BUILD_DIR/e2e-test/.
@@ -30,6 +30,9 @@ echo "== offline: recovery, network connections, stray files, step 4, mnemonic m
 
 echo "== offline: a 100,000-record wallet, the window alive while it recovers"
 "$harness/in_namespace.sh" 600 "$build" "$parts" liveness "$fixtures" "$shots" || status=1
+
+echo "== ways out without a default route: step 4's runs refused by the shell"
+"$harness/in_namespace.sh" 300 "$build" "$parts" routes "$fixtures" "$shots" || status=1
 
 # Online: on the machine's own network when it has a default route (the
 # window only reads the system's network state), otherwise in a namespace

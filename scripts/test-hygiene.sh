@@ -14,7 +14,9 @@
 #      path is the terminal tool's too) under the same shim (goal 0); again
 #      with the wiping containers on the locked pool, as the programs run
 #      them: the shim sees the plain blocks, and the pool's released memory
-#      holds no byte that was not wiped (goal 0).
+#      holds no byte that was not wiped (goal 0); passphrases of 12, 15 and
+#      16 bytes through the encrypted save and the terminal tool's passphrase
+#      file sit in locked pages only, whole memory searched (goal 0).
 # Usage: scripts/test-hygiene.sh BUILD_DIR   (a build folder with the shell,
 # configured as scripts/test.sh does, without the sanitizers)
 set -euo pipefail
@@ -169,6 +171,8 @@ under_shim "$work/locked-shim.log" " (locked pool)" "a command answer or saved f
   "$BUILD_DIR/shell/hygiene/kestrune_shell_hygiene_driver" --locked "${cases[@]}"
 unwiped=$(figure "$work/locked-shim.log" "secret bytes left in released locked memory")
 [[ $unwiped == 0 ]] || missed+=("secret bytes left in released locked memory")
+outside=$(figure "$work/locked-shim.log" "passphrase places outside locked pages")
+[[ $outside == 0 ]] || missed+=("passphrase places outside locked pages")
 
 if ((${#missed[@]})); then
   printf 'FAIL: goal missed: %s\n' "${missed[@]}" >&2

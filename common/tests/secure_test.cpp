@@ -1,5 +1,5 @@
-// The wiping containers: SecureString leaves no byte of a short text in its
-// own inline buffer once the text grew or the object died, and the locked
+// The wiping containers: SecureString keeps no byte of a short text in its
+// own inline buffer, however the text got there, and the locked
 // pool behind them hands out sound, locked, wiped memory, with one warning
 // where the lock limit stops it.
 #include "common/secure.h"
@@ -23,7 +23,7 @@
 namespace kestrune {
 namespace {
 
-constexpr std::string_view kShort = "abandon ability";  // fits the inline buffer
+constexpr std::string_view kShort = "abandon ability";  // would fit the inline buffer
 const std::string kLong(40, 'z');
 
 // Whether the buffer holds any 6 consecutive bytes of the text.
@@ -35,41 +35,80 @@ bool Holds(const unsigned char* buffer, std::size_t n, std::string_view text) {
   return false;
 }
 
-// Each case starts from a short text in the inline buffer and grows it or
-// replaces it with a text that needs the heap.
-struct GrowthCase {
+// Each case puts a short text (shorter than the inline buffer holds) into a
+// SecureString made in `buffer`, the way call sites do.
+struct ShortTextCase {
   const char* name;
-  std::function<void(SecureString&)> grow;
+  std::function<SecureString*(void* buffer)> make;
 };
 
-TEST(SecureString, LeavesNoShortTextInItsInlineBuffer) {
-  const SecureString heap_text(kLong);
-  const std::vector<GrowthCase> cases = {
-      {"append", [](SecureString& s) { s.append(kLong); }},
-      {"operator+=", [](SecureString& s) { s += kLong; }},
-      {"push_back",
-       [](SecureString& s) {
-         for (char c : kLong) s.push_back(c);
+TEST(SecureString, NeverHoldsAShortTextInTheObject) {
+  const SecureString source(kShort);
+  const std::string plain(kShort);
+  const std::vector<ShortTextCase> cases = {
+      {"from a C string", [](void* b) { return new (b) SecureString(kShort.data()); }},
+      {"from a string view", [](void* b) { return new (b) SecureString(kShort); }},
+      {"from a pointer and a length",
+       [](void* b) { return new (b) SecureString(kShort.data(), kShort.size()); }},
+      {"from iterators", [&](void* b) { return new (b) SecureString(plain.begin(), plain.end()); }},
+      {"copied", [&](void* b) { return new (b) SecureString(source); }},
+      {"moved", [](void* b) { return new (b) SecureString(SecureString(kShort)); }},
+      {"a part of a text", [&](void* b) { return new (b) SecureString(source, 2, 12); }},
+      {"assigned",
+       [](void* b) {
+         auto* s = new (b) SecureString;
+         s->assign(kShort);
+         return s;
        }},
-      {"reserve", [](SecureString& s) { s.reserve(100); }},
-      {"resize", [](SecureString& s) { s.resize(60, 'x'); }},
-      {"insert", [](SecureString& s) { s.insert(0, kLong); }},
-      {"replace", [](SecureString& s) { s.replace(0, 1, kLong); }},
-      {"assign", [](SecureString& s) { s.assign(kLong); }},
-      {"copy assignment", [&](SecureString& s) { s = heap_text; }},
-      {"move assignment", [&](SecureString& s) { s = SecureString(heap_text); }},
-      {"nothing (dies short)", [](SecureString&) {}},
+      {"pushed byte by byte",
+       [](void* b) {
+         auto* s = new (b) SecureString;
+         for (char c : kShort) s->push_back(c);
+         return s;
+       }},
+      {"appended to", [](void* b) { return &(new (b) SecureString)->append(kShort); }},
+      {"copy assigned",
+       [&](void* b) {
+         auto* s = new (b) SecureString;
+         *s = source;
+         return s;
+       }},
+      {"move assigned",
+       [](void* b) {
+         auto* s = new (b) SecureString;
+         *s = SecureString(kShort);
+         return s;
+       }},
+      {"written again after a move",
+       [](void* b) {
+         auto* s = new (b) SecureString(kLong);
+         SecureString taken(std::move(*s));
+         s->append(kShort);
+         return s;
+       }},
+      {"shrunk after it was cut short",
+       [](void* b) {
+         auto* s = new (b) SecureString(std::string(kShort) + kLong);
+         s->resize(kShort.size());
+         s->shrink_to_fit();
+         return s;
+       }},
+      {"swapped in",
+       [](void* b) {
+         auto* s = new (b) SecureString;
+         SecureString other(kShort);
+         s->swap(other);
+         return s;
+       }},
   };
-  for (const GrowthCase& c : cases) {
+  for (const ShortTextCase& c : cases) {
     SCOPED_TRACE(c.name);
     alignas(SecureString) unsigned char buffer[sizeof(SecureString)];
-    auto* s = new (buffer) SecureString(kShort);
-    ASSERT_TRUE(Holds(buffer, sizeof buffer, kShort));
-    c.grow(*s);
-    const bool grew = s->size() > kShort.size();
-    if (grew) {
-      EXPECT_FALSE(Holds(buffer, sizeof buffer, kShort)) << "after growth";
-    }
+    SecureString* s = c.make(buffer);
+    ASSERT_TRUE(s->find(kShort.substr(2, 6)) != SecureString::npos);
+    EXPECT_FALSE(Holds(buffer, sizeof buffer, kShort));
+    const auto* text = reinterpret_cast<const unsigned char*>(s->data());
+    EXPECT_TRUE(text < buffer || text >= buffer + sizeof buffer) << "the text is in the object";
     s->~SecureString();
     EXPECT_FALSE(Holds(buffer, sizeof buffer, kShort)) << "after destruction";
   }

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "bridge/core_bridge.h"
-#include "cli/default_route.h"
 #include "cli/passphrase.h"
 #include "cli/progress_line.h"
 #include "cli/run_signals.h"
@@ -22,6 +21,7 @@
 #include "commands/recover_call.h"
 #include "common/age_file.h"
 #include "common/control_chars.h"
+#include "common/offline_check.h"
 #include "summary/key_file_summary.h"
 
 namespace kestrune::cli {
@@ -101,7 +101,7 @@ std::variant<std::array<SecureString, 3>, std::string> ReadShares(const Options&
 }  // namespace
 
 int RunRecoveryAction(const Options& options) {
-  if (!options.allow_online && MachineHasDefaultRoute()) return Failed(kOnline);
+  if (!options.allow_online && MachineIsOnline()) return Failed(kOnline);
   const bool recover = options.action == Action::kRecover;
   // Checked first, so that no mnemonic is asked for in vain.
   if (recover) {
@@ -189,7 +189,7 @@ int RunRecoveryAction(const Options& options) {
 }
 
 int RunDecryptAction(const Options& options) {
-  if (!options.allow_online && MachineHasDefaultRoute()) return Failed(kOnline);
+  if (!options.allow_online && MachineIsOnline()) return Failed(kOnline);
   if (const std::string refusal = OutRefusal(options.out, options.force); !refusal.empty()) {
     return Failed(refusal);
   }

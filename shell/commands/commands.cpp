@@ -179,6 +179,12 @@ CommandStep RecoveryStep(const CommandMessage& args, std::string_view command,
   const auto& texts = std::get<std::array<const SecureString*, 4>>(read);
   // Refused before any copy is made, at once.
   if (texts[3]->size() > kWindowMaxWalletBytes) return Fail(kWindowWalletTooLarge);
+  // A failed run's answer, so that the page shows the text as it is.
+  if (env.machine_online()) {
+    RecoverResult refused;
+    refused.msg = SecureString(kOfflineRequired);
+    return to_answer(std::move(refused));
+  }
   // The message's own texts are wiped when this call returns; the work keeps copies.
   std::array<SecureString, 4> copies;
   for (std::size_t i = 0; i < copies.size(); ++i) copies[i].assign(*texts[i]);
@@ -259,6 +265,7 @@ CommandStep SaveEncryptedPrivateKey(const CommandMessage& args, const CommandEnv
   if (!PassphraseLongEnough(*texts[4])) return Fail(kPassphraseTooShort);
   // Refused before any copy is made, at once, as for the plain recovery.
   if (texts[3]->size() > kWindowMaxWalletBytes) return Fail(kWindowWalletTooLarge);
+  if (env.machine_online()) return Fail(kOfflineRequired);
   auto state = std::make_shared<EncryptedSave>();
   for (std::size_t i = 0; i < state->in.size(); ++i) state->in[i].assign(*texts[i]);
   state->passphrase.assign(*texts[4]);

@@ -10,6 +10,7 @@
 #include "bridge/core_bridge.h"
 #include "commands/dialogs.h"
 #include "commands/run_state.h"
+#include "common/offline_check.h"
 #include "common/secure.h"
 
 namespace kestrune::shell {
@@ -24,6 +25,10 @@ inline constexpr std::string_view kWindowWalletTooLarge =
     "钱包数据文件超过窗口的上限 64 MiB（约 250,000 条记录），"
     "请改用终端工具 kestrune-recovery-cli（上限 1.5 GiB，约 5,000,000 条记录）";
 
+// The refusal of a run while the machine is online, in the page's own words
+// for an action tried while it sees a connection.
+inline constexpr std::string_view kOfflineRequired = "此工具必须在离线环境下使用，请断开网络连接";
+
 // What the commands need from outside.
 struct CommandEnv {
   const CoreBridge& core;
@@ -34,6 +39,10 @@ struct CommandEnv {
   // The window runs in the live USB image (looked at once at start-up, see
   // session_info.h); answered by `session_info`.
   bool live_image = false;
+  // The offline rule, asked before each recovery or verification: the
+  // page's navigator.onLine follows default routes only, this the kernel's
+  // route lookup (common/offline_check.h). Tests put a double here.
+  bool (*machine_online)() = &MachineIsOnline;
 };
 
 // One answer to the page: on success `text` is a JSON value, otherwise it is

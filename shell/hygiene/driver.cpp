@@ -14,7 +14,11 @@
 //     Exit status 1 when an answer or a saved file is not the expected one.
 //     --locked: the wiping containers take the locked pool, as the programs
 //     run them (the shim then sees the plain blocks only); the driver also
-//     prints the bytes left unwiped in the pool's released memory.
+//     prints the bytes left unwiped in the pool's released memory, and runs
+//     passphrases of 12, 15 and 16 bytes through the encrypted save and the
+//     terminal tool's passphrase file, counting the places outside locked
+//     pages where they sit in the whole memory at each step (goal 0).
+#include <fcntl.h>
 #include <sodium.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -22,6 +26,7 @@
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +36,7 @@
 
 #include "bridge/core_bridge.h"
 #include "bridge/envelope.h"
+#include "cli/passphrase.h"
 #include "commands/commands.h"
 #include "commands/file_io.h"
 #include "common/age_file.h"
@@ -38,6 +44,7 @@
 #include "common/secret_memory.h"
 #include "common/testing/fixture_secrets.h"
 #include "common/testing/hygiene_cases.h"
+#include "common/testing/locked_pages.h"
 #include "summary/key_file_summary.h"
 
 namespace {
@@ -48,11 +55,18 @@ using namespace kestrune::hygiene;
 using namespace kestrune::shell;
 
 // The save dialog: always the same file in the driver's own folder.
+// For the encrypted save, it first calls `in_encrypted_save` when set: the
+// moment the save holds the passphrase and the recovered keys.
 class SaveInto final : public FileDialogs {
  public:
   explicit SaveInto(std::string path) : path_(std::move(path)) {}
   std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
   std::optional<std::string> ChooseFileToSave() override { return path_; }
+  std::optional<std::string> ChooseEncryptedFileToSave() override {
+    if (in_encrypted_save) in_encrypted_save();
+    return path_;
+  }
+  std::function<void()> in_encrypted_save;
 
  private:
   std::string path_;
@@ -95,8 +109,9 @@ std::array<std::uint8_t, 16> PredictedFileKey() {
 }
 
 // The message the page's wrapper sends for `command` (recover_private_key,
-// verify_backup or save_encrypted_private_key) on `c`.
-SecureString RecoveryMessage(const Case& c, const char* command) {
+// verify_backup or save_encrypted_private_key, with `passphrase`) on `c`.
+SecureString RecoveryMessage(const Case& c, const char* command,
+                             std::string_view passphrase = kPassphrase) {
   SecureString m;
   JsonObjectWriter message(m);
   message.String("cmd", command);
@@ -105,7 +120,7 @@ SecureString RecoveryMessage(const Case& c, const char* command) {
   for (int i = 0; i < 3; ++i) args.String(keys[i], c.shares[i]);
   args.String("keyFile", c.wallet);
   if (std::string_view(command) == "save_encrypted_private_key") {
-    args.String("passphrase", kPassphrase);
+    args.String("passphrase", passphrase);
   }
   args.Close();
   message.Close();
@@ -192,6 +207,71 @@ std::optional<std::pair<Case, std::string>> RepeatedCase(const Case& c, std::str
   return std::make_pair(std::move(large), path);
 }
 
+// The i-th byte of the passphrase of `length` bytes: letters and digits in
+// an order found nowhere else, made where they are needed so that the driver
+// holds no plain copy.
+unsigned char PassphraseByte(std::size_t length, std::size_t i) {
+  constexpr std::string_view kAlphabet = "kXq7RmZ2vLw9TbN4yHs6JdP3gFc8VtM5";
+  return static_cast<unsigned char>(kAlphabet[(i * 13 + length * 7 + i * i) % kAlphabet.size()]);
+}
+
+// Looks for the passphrase of `length` bytes in the whole process's memory
+// at `step`; prints the places and counts what misses the goal: a place
+// outside locked pages, or none inside them (the live copy must be seen).
+void CheckPassphrasePlaces(std::size_t length, const char* step, std::size_t& outside,
+                           std::size_t& unseen) {
+  const TextPlaces places =
+      FindText([length](std::size_t i) { return PassphraseByte(length, i); }, length, 8);
+  std::printf("passphrase of %zu bytes, %s: %zu places outside locked pages, %zu in them\n", length,
+              step, places.unlocked, places.locked);
+  outside += places.unlocked;
+  unseen += places.locked == 0 ? 1 : 0;
+}
+
+// The locked pool's passphrase rows: passphrases of 12, 15 and 16 bytes
+// (around the 15 a std::string holds inside itself) through the window's
+// encrypted save of `c` and the terminal tool's passphrase file, looked for
+// in the whole memory at each step. Returns the failed rows.
+int PassphraseRows(const Case& c, const CommandEnv& env, SaveInto& dialogs,
+                   const std::string& folder, const std::string& saved) {
+  std::size_t outside = 0, unseen = 0;
+  int failed = 0;
+  for (const std::size_t length : {12U, 15U, 16U}) {
+    SecureString passphrase;
+    for (std::size_t i = 0; i < length; ++i) {
+      passphrase.push_back(static_cast<char>(PassphraseByte(length, i)));
+    }
+    const SecureString message = RecoveryMessage(c, "save_encrypted_private_key", passphrase);
+    CheckPassphrasePlaces(length, "in the page's message", outside, unseen);
+    dialogs.in_encrypted_save = [&] {
+      CheckPassphrasePlaces(length, "in the window's save", outside, unseen);
+    };
+    const bool saved_ok = HandleCommandMessage(message, env).ok;
+    dialogs.in_encrypted_save = nullptr;
+    unlink(saved.c_str());
+    CheckPassphrasePlaces(length, "after the window's save", outside, unseen);
+
+    const std::string file = folder + "/passphrase.txt";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 &&
+                         ::write(fd, passphrase.data(), passphrase.size()) ==
+                             static_cast<ssize_t>(passphrase.size()) &&
+                         ::write(fd, "\n", 1) == 1;
+    if (fd >= 0) ::close(fd);
+    const auto read = kestrune::cli::ReadPassphrase(file, kestrune::cli::PassphraseUse::kEncrypt);
+    unlink(file.c_str());
+    const auto* got = std::get_if<SecureString>(&read);
+    CheckPassphrasePlaces(length, "read by the terminal tool", outside, unseen);
+    if (!saved_ok || !written || got == nullptr || *got != passphrase) {
+      ++failed;
+      std::printf("passphrase of %zu bytes: the save or the reading failed\n", length);
+    }
+  }
+  std::printf("passphrase places outside locked pages: %zu (goal 0)\n", outside);
+  std::printf("passphrase steps with no place in locked pages: %zu (goal 0)\n", unseen);
+  return failed + static_cast<int>(outside + unseen);
+}
+
 int Run(const std::vector<std::string>& dirs) {
   std::vector<Case> cases;
   std::vector<std::string> expected_files;
@@ -229,7 +309,8 @@ int Run(const std::vector<std::string>& dirs) {
   }
   const CoreBridge core(LinkedCoreApi());
   SaveInto dialogs(saved);
-  const CommandEnv env{core, dialogs};
+  // The runs are the point here, wherever the check runs.
+  const CommandEnv env{.core = core, .dialogs = dialogs, .machine_online = [] { return false; }};
 
   int wrong = 0, exported = 0, encrypted = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -265,6 +346,10 @@ int Run(const std::vector<std::string>& dirs) {
         std::printf("case %s: the encrypted file is not the expected one\n", c.name.c_str());
       }
     }
+  }
+  if (kestrune::LockedSecretMemoryInUse() && !expected_files.empty() &&
+      !expected_files[0].empty()) {
+    wrong += PassphraseRows(cases[0], env, dialogs, folder, saved);
   }
   int missing = 0;
   for (const std::string& f : expected_files) missing += f.empty() ? 0 : 1;

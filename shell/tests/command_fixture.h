@@ -38,7 +38,7 @@ class CommandFixture : public ::testing::Test {
   std::filesystem::path dir_;
   Dialogs dialogs_;
   CoreBridge core_{FakeCore::Api()};
-  CommandEnv env_{core_, dialogs_};
+  CommandEnv env_{.core = core_, .dialogs = dialogs_, .machine_online = [] { return false; }};
 };
 
 }  // namespace kestrune::shell::testing

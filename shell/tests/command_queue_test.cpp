@@ -76,7 +76,7 @@ class CommandQueueTest : public ::testing::Test {
   GMainLoop* loop_ = nullptr;
   NoDialogs dialogs_;
   CoreBridge core_{FakeCore::Api()};
-  CommandEnv env_{core_, dialogs_};
+  CommandEnv env_{.core = core_, .dialogs = dialogs_, .machine_online = [] { return false; }};
   std::promise<void> release_;
   std::shared_future<void> released_ = release_.get_future().share();
   std::atomic<bool> in_core_ = false;
@@ -170,7 +170,7 @@ TEST_F(CommandQueueTest, AWorkThenDialogCommandShowsItsDialogOnTheMainThread) {
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string path = std::string(folder) + "/keys.age";
   SaveDialogOnThread dialogs(path);
-  const CommandEnv env{core_, dialogs};
+  const CommandEnv env{.core = core_, .dialogs = dialogs, .machine_online = [] { return false; }};
   CommandQueue queue(env);
   queue.Push(
       SecureString(R"({"cmd":"save_encrypted_private_key","args":{"shard1":"a","shard2":"b",)"

@@ -81,7 +81,8 @@ TEST(RecoveryProgress, CountsWhileTheRecoveryRunsAndStopsItBetweenChunks) {
     SCOPED_TRACE(command);
     NoDialogs dialogs;
     RecoveryRunState run;
-    const CommandEnv env{core, dialogs, &run};
+    const CommandEnv env{
+        .core = core, .dialogs = dialogs, .run = &run, .machine_online = [] { return false; }};
     if (std::string(command) == "save_encrypted_private_key") {
       args["passphrase"] = "correct horse battery";
     }

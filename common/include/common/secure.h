@@ -1,7 +1,7 @@
 // Containers whose memory is wiped before it is released, for secrets
-// (mnemonics, entropy, shares, keys). Short strings live inside the object
-// itself, so SecureString also wipes its inline buffer when the text moves to
-// the heap and when the object dies. Once a program has called
+// (mnemonics, entropy, shares, keys, passphrases). SecureString keeps even a
+// short text in its allocator's block, never inside the object. Once a
+// program has called
 // UseLockedSecretMemory(), their blocks come from locked memory that is left
 // out of core files (secret_memory.h).
 #pragma once
@@ -14,6 +14,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -43,38 +44,52 @@ struct WipingAllocator {
 
 using SecureBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
-// A std::string whose heap block is wiped on release and whose inline
-// (short-string) buffer is wiped when the text leaves it and when the object
-// dies. The growing members are wrapped: a text in the inline buffer is first
-// moved to the heap, and the inline buffer wiped, so no byte of it stays behind
-// in the object. Calls through a reference to the base type are not covered.
+// A std::string whose text always lives in the allocator's block, whatever
+// its length: never in the object's own (short-string) buffer, which sits
+// wherever the object does (a stack frame, a plain heap object), outside the
+// locked pool. Every constructor but the move takes a block first, the
+// writing members are wrapped to leave the inline buffer before they write
+// (a moved-from object is empty and inline until it is written again), and
+// nothing shrinks the block back into the object. The block is wiped on
+// release. Calls through a reference to the base type are not covered.
 class SecureString : public std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> {
   using Base = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
 
+  template <class... A>
+  static constexpr bool kCopies = sizeof...(A) == 1 &&
+                                  (std::is_same_v<std::remove_cvref_t<A>, SecureString> && ...);
+
  public:
-  using Base::Base;
-  SecureString(const Base& b) : Base(b) {}
-  SecureString(const SecureString&) = default;
+  SecureString() { LeaveInline(); }
+  // Whatever std::string can be made from, made in a block of the allocator;
+  // implicit where std::string's constructor is.
+  template <class... A>
+  requires(std::is_constructible_v<Base, A...> &&
+           !kCopies<A...>) explicit(sizeof...(A) == 1 && !(std::is_convertible_v<A, Base> && ...))
+      SecureString(A&&... a) {  // NOLINT(google-explicit-constructor)
+    LeaveInline();
+    Base::assign(std::forward<A>(a)...);
+  }
+  SecureString(const SecureString& other) : SecureString() { Base::assign(other); }
+  // Takes the other's block; the other is left empty.
   SecureString(SecureString&&) noexcept = default;
   SecureString& operator=(const SecureString& other) {
     if (this != &other) {
-      WipeInline();
+      LeaveInline();
       Base::operator=(other);
     }
     return *this;
   }
+  // Takes the other's block (or copies its text into this one's block).
   SecureString& operator=(SecureString&& other) noexcept {
-    if (this != &other) {
-      WipeInline();
-      Base::operator=(std::move(other));
-    }
+    if (this != &other) Base::operator=(std::move(other));
     return *this;
   }
   ~SecureString() {
     sodium_memzero(Base::data(), Base::capacity());
     if (!IsInline()) {
-      // Hand the heap block to a temporary (the allocator wipes it), which
-      // leaves this object on its inline buffer, wiped next.
+      // Hand the block to a temporary (the allocator wipes it), which leaves
+      // this object on its inline buffer, wiped next.
       Base released(std::move(static_cast<Base&>(*this)));
     }
     WipeInline();
@@ -82,7 +97,7 @@ class SecureString : public std::basic_string<char, std::char_traits<char>, Wipi
 
   template <class... A>
   SecureString& assign(A&&... a) {
-    WipeInline();
+    LeaveInline();
     Base::assign(std::forward<A>(a)...);
     return *this;
   }
@@ -119,8 +134,14 @@ class SecureString : public std::basic_string<char, std::char_traits<char>, Wipi
     Base::resize(std::forward<A>(a)...);
   }
   void reserve(size_type n) {
-    if (n > Base::capacity()) LeaveInline(n);
+    LeaveInline(n);
     Base::reserve(n);
+  }
+  // Keeps the block: a shorter one could be the inline buffer.
+  void shrink_to_fit() noexcept {}
+  // The part from `pos` on, at most `n` bytes, in a block of its own.
+  SecureString substr(size_type pos = 0, size_type n = npos) const {
+    return SecureString(*this, pos, n);
   }
 
  private:
@@ -136,15 +157,15 @@ class SecureString : public std::basic_string<char, std::char_traits<char>, Wipi
   void WipeInline() noexcept {
     if (IsInline()) sodium_memzero(Base::data(), Base::capacity() + 1);
   }
-  // Moves an inline text to a heap block of at least `room` bytes and wipes
-  // the inline buffer.
+  // Moves an inline text to a block of at least `room` bytes, more than the
+  // inline buffer holds, and wipes the inline buffer.
   void LeaveInline(size_type room = 0) {
     if (!IsInline()) return;
-    Base heap(Base::get_allocator());
-    heap.reserve(std::max(room, Base::capacity() + 1));
-    heap.append(Base::data(), Base::size());
+    Base block(Base::get_allocator());
+    block.reserve(std::max(room, Base::capacity() + 1));
+    block.append(Base::data(), Base::size());
     WipeInline();
-    Base::operator=(std::move(heap));
+    Base::operator=(std::move(block));
   }
 };
 

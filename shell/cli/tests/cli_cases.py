@@ -3,10 +3,12 @@
 kestrune-recovery-cli in a fresh empty folder and HOME, checked for its exit
 status, its output and the files it leaves.
 
-Usage: cli_cases.py CLI FIXTURES offline|online
-  offline: every case but the online one; the machine must have no default
-           route (run it in a network namespace with loopback only).
-  online:  the refusal while a default route exists, and --allow-online.
+Usage: cli_cases.py CLI FIXTURES offline|online|loopback [LABEL]
+  offline:  every case but the online ones; the machine must have no route
+            off it (run it in a network namespace with loopback only).
+  online:   the refusal while a route off the machine exists (LABEL names
+            the routes), and --allow-online.
+  loopback: the offline rule's row for loopback only: verify runs.
 Ends with the line "N passed, N failed"; exit status 1 when a case failed.
 """
 import csv
@@ -26,6 +28,7 @@ import termios
 import time
 
 CLI, FIXTURES, PHASE = sys.argv[1], sys.argv[2], sys.argv[3]
+LABEL = sys.argv[4] if len(sys.argv) > 4 else "a default route"
 PUBLIC1 = os.path.join(FIXTURES, "public-1")
 WALLET = os.path.join(PUBLIC1, "wallet.csv")
 SHARES = os.path.join(PUBLIC1, "shares.txt")
@@ -921,11 +924,17 @@ def passphrase_file_cases():
 
 
 def online_cases():
-    r = Run(["verify", WALLET, "--shares", SHARES])
-    case("a default route without --allow-online: refused", r.rc == 1 and ONLINE in r.err and r.out == "",
-         f"rc {r.rc}, err {r.err!r}")
+    for action in (["verify", WALLET], ["recover", WALLET, "OUT.csv"], ["decrypt", "IN.age", "OUT.csv"]):
+        r = Run(action + ["--shares", SHARES] if action[0] != "decrypt" else action)
+        case(f"{LABEL}: {action[0]} without --allow-online: refused, nothing asked or saved",
+             r.rc == 1 and ONLINE in r.err and r.out == "" and r.files == [], f"rc {r.rc}, err {r.err!r}")
     r = Run(["verify", WALLET, "--shares", SHARES, "--allow-online"])
-    case("a default route with --allow-online: runs", r.rc == 0 and COUNTS in r.out, f"rc {r.rc}, err {r.err!r}")
+    case(f"{LABEL}: verify with --allow-online: runs", r.rc == 0 and COUNTS in r.out, f"rc {r.rc}, err {r.err!r}")
+
+
+def loopback_cases():
+    r = Run(["verify", WALLET, "--shares", SHARES])
+    case(f"{LABEL}: verify runs", r.rc == 0 and COUNTS in r.out, f"rc {r.rc}, err {r.err!r}")
 
 
 if PHASE == "offline":
@@ -933,6 +942,8 @@ if PHASE == "offline":
     saving_cases()
     progress_cases()
     encryption_cases()
+elif PHASE == "loopback":
+    loopback_cases()
 else:
     online_cases()
 print(f"{results.count(True)} passed, {results.count(False)} failed")

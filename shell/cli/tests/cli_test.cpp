@@ -1,6 +1,5 @@
 // The terminal tool's parts that need neither a terminal nor the core: the
-// command line, the offline rule, the shares and passphrase files and the
-// printed counts.
+// command line, the shares and passphrase files and the printed counts.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/default_route.h"
 #include "cli/options.h"
 #include "cli/passphrase.h"
 #include "cli/progress_line.h"
@@ -157,35 +155,6 @@ TEST(CliOptions, RefusesWhatCannotRun) {
   for (const auto& args : cases) {
     EXPECT_TRUE(std::holds_alternative<UsageError>(ParseOptions(args)))
         << ::testing::PrintToString(args);
-  }
-}
-
-TEST(CliOfflineRule, FindsOnlyUsableDefaultRoutes) {
-  const std::string v4_head =
-      "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
-  const std::string v4_default = "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
-  const std::string v4_subnet = "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n";
-  const std::string v4_reject = "eth0\t00000000\t00000000\t0201\t0\t0\t0\t00000000\t0\t0\t0\n";
-  const std::string zero = "00000000000000000000000000000000";
-  const std::string v6_null =  // the kernel's unreachable entry, on every machine
-      zero + " 00 " + zero + " 00 " + zero + " ffffffff 00000001 00000000 00200200       lo\n";
-  const std::string v6_local = "fe800000000000000000000000000000 40 " + zero + " 00 " + zero +
-                               " 00000100 00000001 00000000 00000001     eth0\n";
-  const std::string v6_default = zero + " 00 " + zero + " 00 fe800000000000000000000000000001" +
-                                 " 00000400 00000001 00000000 00450003     eth0\n";
-  struct Case {
-    std::string v4, v6;
-    bool online;
-  };
-  const Case cases[] = {
-      {"", "", false},
-      {v4_head, v6_null, false},
-      {v4_head + v4_subnet + v4_reject, v6_null + v6_local, false},
-      {v4_head + v4_subnet + v4_default, v6_null, true},
-      {v4_head, v6_null + v6_default, true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(HasDefaultRoute(c.v4, c.v6), c.online) << c.v4 << c.v6;
   }
 }
 

@@ -4,6 +4,7 @@
 # `drag_source`, `work` and the functions used here.
 # Arguments: offline FIXTURES SHOT_DIR
 #            liveness FIXTURES SHOT_DIR
+#            routes FIXTURES SHOT_DIR
 #            online SHOT_DIR
 # offline (in its own network namespace, loopback only): the whole recovery
 # under strace with fresh empty user folders, then the figures (network
@@ -11,6 +12,9 @@
 # on the mnemonic steps, then strange inputs (saving, drops, the open
 # dialog, the web view).
 # liveness (offline): a big wallet in the real window.
+# routes: step 4's runs refused by the shell where the way out is a pair of
+# /1 routes, which the web view's network monitor does not count; then the
+# start page's refusal with a default route in table 100 and a rule.
 # online: the start page while the system has a default route; in a network
 # namespace without one, a dummy interface provides it (nothing is sent).
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -125,6 +129,34 @@ liveness)
     KESTRUNE_APP=$app KESTRUNE_FIXTURE=$2/public-1 KESTRUNE_WORK=$work/live \
       run_tests "$here/liveness_test.mjs"
   ) || status=1
+  ;;
+routes)
+  # Ways out that are no default route, one window each, over a pair of
+  # virtual ends inside this namespace (nothing is sent).
+  export KESTRUNE_SHOT_DIR=$3
+  start_xvfb
+  ip link add d0 type veth peer name d1
+  ip link set d0 up
+  ip link set d1 up
+  ip addr add 10.99.0.1/24 dev d0
+  for routes in "routes 0.0.0.0/1 and 128.0.0.0/1" "a default route in table 100"; do
+    if [[ $routes == routes* ]]; then
+      ip route add 0.0.0.0/1 dev d0
+      ip route add 128.0.0.0/1 dev d0
+      refused_by=shell
+    else
+      ip route del 0.0.0.0/1 dev d0
+      ip route del 128.0.0.0/1 dev d0
+      ip route add default dev d0 table 100
+      ip rule add lookup 100
+      refused_by=page
+    fi
+    (
+      user_env "$work/routes-user-$refused_by"
+      KESTRUNE_APP=$app KESTRUNE_FIXTURES=$2 KESTRUNE_ROUTES=$routes KESTRUNE_REFUSED_BY=$refused_by \
+        run_tests "$here/routes_test.mjs"
+    ) || status=1
+  done
   ;;
 online)
   export KESTRUNE_SHOT_DIR=$2
