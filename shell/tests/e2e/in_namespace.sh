@@ -103,11 +103,14 @@ WRAP
   ) || status=1
 
   # The encrypted save, opened by the age command, in a sixth window, on what
-  # looks to it like the live system: the live medium's folder exists. This is
-  # the last window of this namespace, so an empty /run of its own harms none.
+  # looks to it like the live system: the live medium's folder exists, and the
+  # file is saved in memory, on a tmpfs of its own, as the live system's home
+  # folder is. This is the last window of this namespace, so an empty /run of
+  # its own harms none.
   (
     user_env "$work/encrypted-user"
     mkdir -p "$work/encrypted-files"
+    mount -t tmpfs -o mode=700 tmpfs "$work/encrypted-files"
     mount -t tmpfs -o mode=755 tmpfs /run
     mkdir -p /run/live/medium
     KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures \
