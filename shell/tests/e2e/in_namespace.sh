@@ -23,7 +23,7 @@ run_tests_in_desktop_session() {
   local before=$1
   shift
   # shellcheck disable=SC2016  # the inner bash expands these
-  dbus-run-session -- bash -c '
+  "${session_bus[@]}" bash -c '
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 || true
     sleep 0.5
     find "${@:2}" ! -type d | sort >"$1"
