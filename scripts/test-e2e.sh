@@ -17,7 +17,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 take_build_dir "${1:-}"
 prepare_window_suite
-need_tools strace convert age script
+need_tools strace convert age script taskset
 build=$BUILD_DIR harness=$HARNESS
 parts=$REPO_ROOT/shell/tests/e2e/in_namespace.sh
 fixtures=$REPO_ROOT/core/testdata/fixtures
