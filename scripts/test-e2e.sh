@@ -31,13 +31,12 @@ echo "== offline: recovery, network connections, stray files, step 4, mnemonic m
 echo "== offline: a 100,000-record wallet, the window alive while it recovers"
 "$harness/in_namespace.sh" 600 "$build" "$parts" liveness "$fixtures" "$shots" || status=1
 
-# Online: on the machine's own network when it has a default route (the
-# window only reads the system's network state), otherwise in a namespace
-# with a dummy route.
+# Online: in a namespace of its own whose default route goes over a dummy
+# interface (the window only reads the system's network state), never on
+# the machine's network, where another run could hold the test's loopback
+# ports.
 echo "== online: the start page"
-net=()
-[[ -z $(ip route show default 2>/dev/null) ]] || net=(--host-network)
-"$harness/in_namespace.sh" "${net[@]}" 60 "$build" "$parts" online "$shots" || status=1
+"$harness/in_namespace.sh" 60 "$build" "$parts" online "$shots" || status=1
 
 echo "screenshots: $shots"
 exit "$status"

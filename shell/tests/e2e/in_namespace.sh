@@ -11,8 +11,8 @@
 # on the mnemonic steps, then strange inputs (saving, drops, the open
 # dialog, the web view).
 # liveness (offline): a big wallet in the real window.
-# online: the start page while the system has a default route; in a network
-# namespace without one, a dummy interface provides it (nothing is sent).
+# online: the start page while the system has a default route, over a dummy
+# interface of this network namespace (nothing is sent).
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # A desktop session has its accessibility bus running before any application
@@ -131,13 +131,12 @@ liveness)
   ;;
 online)
   export KESTRUNE_SHOT_DIR=$2
-  if [[ -z $(ip route show default) ]]; then
-    # Only a route is needed for the system to report a connection.
-    ip link add d0 type dummy
-    ip link set d0 up
-    ip addr add 10.99.0.1/24 dev d0
-    ip route add default dev d0
-  fi
+  # Only a route is needed for the system to report a connection. A kernel
+  # without the dummy driver gets a pair of virtual ends, both in here.
+  ip link add d0 type dummy 2>/dev/null || ip link add d0 type veth peer name d1
+  ip link set d0 up
+  ip addr add 10.99.0.1/24 dev d0
+  ip route add default dev d0
   start_xvfb
   (
     user_env "$work/user"
