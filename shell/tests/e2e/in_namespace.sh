@@ -52,7 +52,7 @@ WRAP
     KESTRUNE_APP=$work/traced-app KESTRUNE_FIXTURE=$fixtures/public-1 KESTRUNE_SAVE_TO=$saved \
       TEST_FILE=$here/recovery_test.mjs run_tests_in_desktop_session "$work/session-files"
   ) || status=1
-  sleep 1
+  wait_until_ended "$app" || status=1
   "$here/network_figures.sh" "$trace" "$(cat "$work/automation-address" 2>/dev/null)" || status=1
   user_env "$work/user"  # only to name the folders
   stray=$(find "${user_dirs[@]}" ! -type d ! -path "$saved" | sort | comm -23 - "$work/session-files")

@@ -85,6 +85,18 @@ start_xvfb() {
   export NO_AT_BRIDGE=1
 }
 
+# Waits until no process here runs the program PATH (its command line names
+# it: the program, or a tracer running it), so that what the program writes
+# on its way out is written; fails after 30 s.
+wait_until_ended() {
+  for _ in $(seq 300); do
+    pgrep -f -- "$1" >/dev/null || return 0
+    sleep 0.1
+  done
+  echo "still running after 30 s: $1" >&2
+  return 1
+}
+
 # Runs the node test files given on a session message bus of their own.
 run_tests() {
   "${session_bus[@]}" node --test "$@"
