@@ -8,9 +8,9 @@
 # (overlay, turning spinner, the count of records done rising, "取消" and a
 # close during the run) while a 100,000-record wallet is recovered, the
 # encrypted save opened by the age command, and the start
-# page while online. Offline parts run in their
-# own network namespace; every part runs in its own mount and process
-# namespaces, so nothing outlives it, within a time limit.
+# page while online. Every part runs in its own network namespace (loopback
+# only, or for the online part a dummy default route) and its own mount and
+# process namespaces, so nothing outlives it, within a time limit.
 # Screenshots of every page go to BUILD_DIR/e2e-test/.
 # Usage: scripts/test-e2e.sh BUILD_DIR   (after building BUILD_DIR)
 set -euo pipefail
