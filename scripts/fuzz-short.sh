@@ -6,14 +6,15 @@
 # Prints the executions and the coverage reached per target.
 # Usage: scripts/fuzz-short.sh BUILD_DIR   (builds the targets in BUILD_DIR/fuzz)
 # Environment: FUZZ_SECONDS per target (default 60), FUZZ_JOBS targets at a
-# time (default 2).
+# time (default: one per processor this process may use, at most every
+# target at once).
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 take_build_dir "${1:-}"
 cd "$REPO_ROOT"
 build_dir=$BUILD_DIR/fuzz
 seconds=${FUZZ_SECONDS:-60}
-jobs=${FUZZ_JOBS:-2}
+jobs=${FUZZ_JOBS:-$JOBS}
 need_tools nm
 
 echo "== Building the fuzz targets in $build_dir"
@@ -71,6 +72,7 @@ run_target() {
 
 mapfile -t targets <"$build_dir/fuzz_targets.txt"
 ((${#targets[@]})) || { echo "FAIL: $build_dir/fuzz_targets.txt lists no target" >&2; exit 1; }
+((jobs <= ${#targets[@]})) || jobs=${#targets[@]}
 echo "== Fuzzing ${#targets[@]} targets for ${seconds} s each, $jobs at a time"
 running=0
 for line in "${targets[@]}"; do

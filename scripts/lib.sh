@@ -63,6 +63,11 @@ cache_value() {
   sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt" 2>/dev/null || true
 }
 
+# The processors this process may use (its affinity, as nproc counts them):
+# the parallel jobs of the scripts' builds and runs. Run a script under
+# taskset to give it fewer.
+JOBS=$(nproc)
+
 # unshare's options for new namespaces: root needs none; anyone else gets an
 # unprivileged user namespace in which they are root.
 if [[ $(id -u) -eq 0 ]]; then UNSHARE_USER=(); else UNSHARE_USER=(--map-root-user); fi
@@ -114,7 +119,7 @@ build_fuzz_targets() {
   need_tools clang clang++
   CC=clang CXX=clang++ cmake -S "$REPO_ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "${SANITIZE_CMAKE_FLAGS[@]}" -DKESTRUNE_BUILD_FUZZ=ON >/dev/null
-  cmake --build "$1" -j 2 --target kestrune_fuzz_targets
+  cmake --build "$1" -j "$JOBS" --target kestrune_fuzz_targets
 }
 
 # Exports the sanitizer runtime options of every sanitized run: leaks are

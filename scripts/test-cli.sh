@@ -11,6 +11,11 @@ cli=$BUILD_DIR/shell/cli/kestrune-recovery-cli
 need_built "$cli"
 cases=$REPO_ROOT/shell/cli/tests/cli_cases.py
 fixtures=$REPO_ROOT/core/testdata/fixtures
+# The cases' fresh folders go to a scratch folder of this run, removed after,
+# rather than piling up in the machine's /tmp.
+TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-cli-cases.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 
 status=0
 echo "== terminal tool, offline"

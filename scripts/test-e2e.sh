@@ -8,8 +8,9 @@
 # (overlay, turning spinner, the count of records done rising, "取消" and a
 # close during the run) while a 100,000-record wallet is recovered, the
 # encrypted save opened by the age command, step 4's runs refused where the
-# way out is no default route, and the start page while online. Offline parts run in their
-# own network namespace; every part runs in its own mount and process
+# way out is no default route, and the start page while online. Every part
+# runs in its own network namespace (loopback only, or for the parts about
+# routes a dummy or virtual interface) and its own mount and process
 # namespaces, so nothing outlives it, within a time limit.
 # Screenshots of every page go to BUILD_DIR/e2e-test/.
 # Usage: scripts/test-e2e.sh BUILD_DIR   (after building BUILD_DIR)
@@ -17,7 +18,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 take_build_dir "${1:-}"
 prepare_window_suite
-need_tools strace convert age script
+need_tools strace convert age script taskset
 build=$BUILD_DIR harness=$HARNESS
 parts=$REPO_ROOT/shell/tests/e2e/in_namespace.sh
 fixtures=$REPO_ROOT/core/testdata/fixtures
@@ -34,13 +35,12 @@ echo "== offline: a 100,000-record wallet, the window alive while it recovers"
 echo "== ways out without a default route: step 4's runs refused by the shell"
 "$harness/in_namespace.sh" 300 "$build" "$parts" routes "$fixtures" "$shots" || status=1
 
-# Online: on the machine's own network when it has a default route (the
-# window only reads the system's network state), otherwise in a namespace
-# with a dummy route.
+# Online: in a namespace of its own whose default route goes over a dummy
+# interface (the window only reads the system's network state), never on
+# the machine's network, where another run could hold the test's loopback
+# ports.
 echo "== online: the start page"
-net=()
-[[ -z $(ip route show default 2>/dev/null) ]] || net=(--host-network)
-"$harness/in_namespace.sh" "${net[@]}" 60 "$build" "$parts" online "$shots" || status=1
+"$harness/in_namespace.sh" 60 "$build" "$parts" online "$shots" || status=1
 
 echo "screenshots: $shots"
 exit "$status"

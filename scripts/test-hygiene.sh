@@ -29,7 +29,7 @@ if [[ $(cache_value KESTRUNE_BUILD_APP) == OFF ]]; then
   echo "FAIL: $BUILD_DIR builds no shell, whose commands are checked too (configure it with KESTRUNE_BUILD_APP=ON)" >&2
   exit 1
 fi
-cmake --build "$BUILD_DIR" -j 2 --target kestrune_hygiene_driver kestrune_secret_shim \
+cmake --build "$BUILD_DIR" -j "$JOBS" --target kestrune_hygiene_driver kestrune_secret_shim \
   kestrune_shell_hygiene_driver
 driver=$BUILD_DIR/core/hygiene/kestrune_hygiene_driver
 shim=$BUILD_DIR/core/hygiene/libkestrune_secret_shim.so

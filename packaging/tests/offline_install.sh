@@ -48,14 +48,14 @@ echo "Exec line: $exec_line"
 in_root useradd --create-home --uid 1000 --user-group desk
 install -d -m 700 -o 1000 -g 1000 "$sysroot/run/user/1000"
 # The system's own X server where it has one, else the host's: the program reaches either
-# through the abstract socket that this network namespace shares.
-xvfb=(Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp)
+# through the abstract socket that this network namespace shares. The server listens on
+# that socket alone and takes no lock file, so the host's /tmp is neither written nor
+# covered (the checkout and OUT_DIR may live under it), and a run killed midway leaves
+# nothing behind for the next one.
+xvfb=(Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -nolisten unix -nolock)
 if [[ -x $sysroot/usr/bin/Xvfb ]]; then
   in_root "${xvfb[@]}" >"$out/xvfb.log" 2>&1 &
 else
-  # A /tmp of this mount namespace only: the host's lock and socket files stay untouched,
-  # and a run killed midway leaves none behind for the next one.
-  mount -t tmpfs -o mode=1777 tmpfs /tmp
   "${xvfb[@]}" >"$out/xvfb.log" 2>&1 &
 fi
 for _ in $(seq 100); do

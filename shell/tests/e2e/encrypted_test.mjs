@@ -14,7 +14,7 @@ import * as app from '../harness/window_driver.mjs';
 import { By } from '../harness/window_driver.mjs';
 
 const FIXTURES = app.env('KESTRUNE_FIXTURES'); // core/testdata/fixtures
-const WORK = app.env('KESTRUNE_WORK');         // scratch folder for the saved file
+const WORK = app.env('KESTRUNE_WORK');         // scratch folder on a tmpfs, for the saved file
 const PASSPHRASE = 'correct horse battery staple';
 let session;
 
@@ -72,8 +72,8 @@ test('checked, a passphrase twice, saved: an age file of the expected keys, no k
   assert.ok(framesDuring > 0, 'the page keeps painting while the file is encrypted');
   assert.equal(await app.textOf(driver, '.encrypted-note p'), '文件已用 age 格式加密');
   assert.equal(await app.textOf(driver, '.encrypted-note code'), 'age -d -o recovered_data.csv recovered_data.csv.age');
-  // Saved in the test's /tmp, a tmpfs, as the live image's home folder is in memory: the
-  // page warns that power-off loses the file, and says nothing of pulling a stick.
+  // Saved on a tmpfs (see in_namespace.sh), as the live image's home folder is in memory:
+  // the page warns that power-off loses the file, and says nothing of pulling a stick.
   const LOST_AT_POWER_OFF = '⚠️ 此文件只保存在内存中，关机后会丢失；请返回首页重新恢复，并保存到U盘。';
   await app.waitFor('the live image line',
     async () => (await driver.findElements(By.css('.save-warning'))).length > 0);

@@ -15,8 +15,8 @@
 # routes: step 4's runs refused by the shell where the way out is a pair of
 # /1 routes, which the web view's network monitor does not count; then the
 # start page's refusal with a default route in table 100 and a rule.
-# online: the start page while the system has a default route; in a network
-# namespace without one, a dummy interface provides it (nothing is sent).
+# online: the start page while the system has a default route, over a dummy
+# interface of this network namespace (nothing is sent).
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # A desktop session has its accessibility bus running before any application
@@ -27,7 +27,7 @@ run_tests_in_desktop_session() {
   local before=$1
   shift
   # shellcheck disable=SC2016  # the inner bash expands these
-  dbus-run-session -- bash -c '
+  "${session_bus[@]}" bash -c '
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 || true
     sleep 0.5
     find "${@:2}" ! -type d | sort >"$1"
@@ -56,7 +56,7 @@ WRAP
     KESTRUNE_APP=$work/traced-app KESTRUNE_FIXTURE=$fixtures/public-1 KESTRUNE_SAVE_TO=$saved \
       TEST_FILE=$here/recovery_test.mjs run_tests_in_desktop_session "$work/session-files"
   ) || status=1
-  sleep 1
+  wait_until_ended "$app" || status=1
   "$here/network_figures.sh" "$trace" "$(cat "$work/automation-address" 2>/dev/null)" || status=1
   user_env "$work/user"  # only to name the folders
   stray=$(find "${user_dirs[@]}" ! -type d ! -path "$saved" | sort | comm -23 - "$work/session-files")
@@ -107,11 +107,14 @@ WRAP
   ) || status=1
 
   # The encrypted save, opened by the age command, in a sixth window, on what
-  # looks to it like the live system: the live medium's folder exists. This is
-  # the last window of this namespace, so an empty /run of its own harms none.
+  # looks to it like the live system: the live medium's folder exists, and the
+  # file is saved in memory, on a tmpfs of its own, as the live system's home
+  # folder is. This is the last window of this namespace, so an empty /run of
+  # its own harms none.
   (
     user_env "$work/encrypted-user"
     mkdir -p "$work/encrypted-files"
+    mount -t tmpfs -o mode=700 tmpfs "$work/encrypted-files"
     mount -t tmpfs -o mode=755 tmpfs /run
     mkdir -p /run/live/medium
     KESTRUNE_APP=$app KESTRUNE_FIXTURES=$fixtures \
@@ -160,13 +163,12 @@ routes)
   ;;
 online)
   export KESTRUNE_SHOT_DIR=$2
-  if [[ -z $(ip route show default) ]]; then
-    # Only a route is needed for the system to report a connection.
-    ip link add d0 type dummy
-    ip link set d0 up
-    ip addr add 10.99.0.1/24 dev d0
-    ip route add default dev d0
-  fi
+  # Only a route is needed for the system to report a connection. A kernel
+  # without the dummy driver gets a pair of virtual ends, both in here.
+  ip link add d0 type dummy 2>/dev/null || ip link add d0 type veth peer name d1
+  ip link set d0 up
+  ip addr add 10.99.0.1/24 dev d0
+  ip route add default dev d0
   start_xvfb
   (
     user_env "$work/user"

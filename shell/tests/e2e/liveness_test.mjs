@@ -5,7 +5,9 @@
 // equals the expected one. "取消" during a run brings step 4 back with no
 // message, no save dialog and no file. Closing the window during a run ends
 // the application cleanly and saves nothing. The seconds these take are
-// printed; the limits waited for only guard against a hang.
+// printed; the limits waited for only guard against a hang. The application
+// runs on one processor, so its pool has one thread and a run lasts about
+// as long on a laptop as on a machine with many cores.
 // Run by in_namespace.sh (phase "liveness"); see scripts/test-e2e.sh.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -64,11 +66,21 @@ function makeBigWallet() {
   return { walletPath, expected: Buffer.from(keys.join('') + trailer) };
 }
 
-// Starts the application through a wrapper that records its exit status.
+// The first processor this test may run on (its affinity, not the machine's count).
+function firstAllowedProcessor() {
+  const list = /^Cpus_allowed_list:\s*(\d+)/m.exec(readFileSync('/proc/self/status', 'utf8'));
+  assert.ok(list, 'the processors this process may use');
+  return Number(list[1]);
+}
+const PROCESSOR = firstAllowedProcessor();
+
+// Starts the application on PROCESSOR alone (the recovery's pool follows the
+// process's affinity) through a wrapper that records its exit status.
 async function startRecordingStatus(name, port) {
   const status = join(WORK, `${name}.status`);
   const wrapper = join(WORK, `${name}-app`);
-  writeFileSync(wrapper, `#!/bin/sh\n"${app.env('KESTRUNE_APP')}" "$@"\necho $? >"${status}"\n`);
+  writeFileSync(wrapper,
+    `#!/bin/sh\ntaskset -c ${PROCESSOR} "${app.env('KESTRUNE_APP')}" "$@"\necho $? >"${status}"\n`);
   chmodSync(wrapper, 0o755);
   await session?.quit();
   session = await app.startApp(wrapper, port);
@@ -253,6 +265,7 @@ test('the overlay shows at once and the spinner turns while a 100,000-record wal
   saveShot(firstOverlay, box, 'liveness-first-overlay');
   saveShot(withOverlay.at(-1), box, 'liveness-last-overlay');
   rises.forEach((f, i) => saveShot(f, box, `liveness-progress-${String(i + 1).padStart(2, '0')}-${f.seen}`));
+  console.log(`processors the application may use: 1 (processor ${PROCESSOR})`);
   console.log(`seconds from click to save dialog: ${((dialogAt - clickAt) / 1000).toFixed(1)}`);
   console.log(`seconds until overlay shows: ${firstOverlay ? overlaySeconds.toFixed(2) : 'never'} (goal ≤ ${GOAL_OVERLAY_SECONDS}; screenshots every ${SHOT_EVERY_MS / 1000} s, ${during.length} before the dialog)`);
   console.log(`distinct frames during recovery: ${distinct} (goal ≥ ${GOAL_DISTINCT_FRAMES})`);

@@ -2,13 +2,17 @@
 # Runs a part of a window test (or the shell's measurements) as the first
 # process of fresh mount and process namespaces, and of a network namespace
 # with loopback only unless --host-network is given, within a time limit: so
-# /tmp is private, the machine is offline, and every process started there
-# ends with it. Needs root or unprivileged user namespaces.
+# the machine is offline and every process started there ends with it. The
+# part's scratch space (`work`, TMPDIR) is a tmpfs of its own, mounted on a
+# fresh empty folder: it is in memory wherever /tmp lives, and it covers
+# nothing, so a checkout or build folder under /tmp stays in sight. Needs
+# root or unprivileged user namespaces.
 # Usage: in_namespace.sh [--host-network] SECONDS BUILD_DIR SCRIPT [ARGS...]
 # BUILD_DIR must hold the automation build and the drag source. SCRIPT is
 # sourced inside with ARGS as its arguments, after this set-up: `build`,
 # `app` (the automation build), `drag_source`, `work` (an empty scratch
-# folder), `status` (0; the exit status) and the functions below.
+# folder), `session_bus` (the command that runs a command on a session bus of
+# its own), `status` (0; the exit status) and the functions below.
 # shellcheck disable=SC2034,SC2317 # variables and functions for SCRIPT
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd -P)
@@ -26,14 +30,9 @@ if [[ ${1:-} != --inside ]]; then
   build=$BUILD_DIR
   shift 2
   need_built "$build/shell/kestrune-recovery-automation" "$build/shell/kestrune_drag_source"
-  # Inside, /tmp is a fresh one; when the checkout or the build lives under
-  # /tmp itself (CI may clone there), hiding it would hide the test, so the
-  # session's temporary files go to a folder of their own, removed after.
-  session=
-  if [[ $here == /tmp/* || $(realpath "$build") == /tmp/* ]]; then
-    session=$(mktemp -d /tmp/kestrune-session.XXXXXX)
-    trap 'rm -rf "$session" || true' EXIT
-  fi
+  # The mount point of the scratch tmpfs; it stays empty out here.
+  session=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-session.XXXXXX")
+  trap 'rmdir "$session" || true' EXIT
   unshare_net=()
   [[ $net == host ]] || unshare_net=(--net)
   timeout --kill-after=10 "$seconds" \
@@ -42,18 +41,21 @@ if [[ ${1:-} != --inside ]]; then
   exit 0
 fi
 
-# Inside: --inside own|host BUILD_DIR SESSION_DIR_OR_EMPTY SCRIPT [ARGS...]
+# Inside: --inside own|host BUILD_DIR SESSION_DIR SCRIPT [ARGS...]
 net=$2 build=$3 session=$4 script=$5
 shift 5
 app=$build/shell/kestrune-recovery-automation
 drag_source=$build/shell/kestrune_drag_source
 [[ $net == host ]] || ip link set lo up
-if [[ -n $session ]]; then
-  export TMPDIR=$session
-else
-  mount -t tmpfs -o mode=1777 tmpfs /tmp
-fi
+mount -t tmpfs -o mode=1777 tmpfs "$session"
+export TMPDIR=$session
 work=$(mktemp -d)
+# The session buses listen in the scratch tmpfs too, not in the machine's
+# /tmp: the system's session configuration but for its listening address.
+sed -e "s|<listen>[^<]*</listen>|<listen>unix:dir=$TMPDIR</listen>|" \
+  -e "s|<includedir>session.d</includedir>|<includedir>/usr/share/dbus-1/session.d</includedir>|" \
+  /usr/share/dbus-1/session.conf >"$TMPDIR/session-bus.conf"
+session_bus=(dbus-run-session --config-file="$TMPDIR/session-bus.conf" --)
 
 # Sets fresh, empty user folders under `base` (everything the application
 # could write to) and lists them in `user_dirs`.
@@ -68,10 +70,14 @@ user_env() {
 }
 
 # Starts a virtual screen and sets DISPLAY; Xvfb picks a free display number
-# and tells it on fd 3.
+# and tells it on fd 3. It listens on its abstract socket only and takes no
+# lock file, so it writes nothing in the machine's /tmp; the network
+# namespace scopes that socket, and a display number in use by another
+# server there is skipped.
 start_xvfb() {
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -nolisten unix -nolock \
+    >"$work/xvfb.log" 2>&1 &
   for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
   exec 3>&-
   DISPLAY=":$(cat "$work/display")"
@@ -79,9 +85,21 @@ start_xvfb() {
   export NO_AT_BRIDGE=1
 }
 
+# Waits until no process here runs the program PATH (its command line names
+# it: the program, or a tracer running it), so that what the program writes
+# on its way out is written; fails after 30 s.
+wait_until_ended() {
+  for _ in $(seq 300); do
+    pgrep -f -- "$1" >/dev/null || return 0
+    sleep 0.1
+  done
+  echo "still running after 30 s: $1" >&2
+  return 1
+}
+
 # Runs the node test files given on a session message bus of their own.
 run_tests() {
-  dbus-run-session -- node --test "$@"
+  "${session_bus[@]}" node --test "$@"
 }
 
 status=0

@@ -57,7 +57,7 @@ run_tests "$here/window_test.mjs" || status=$?
 
 # The application writes nothing of its own: no settings, caches or changes
 # to the list of recent files in the user's folders.
-sleep 1
+wait_until_ended "$app" || status=1
 snapshot >"$work/after.txt"
 if ! diff -u "$work/before.txt" "$work/after.txt" >"$work/traces.diff"; then
   echo "not ok - files written or changed in the user's folders:"
