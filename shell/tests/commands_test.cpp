@@ -98,15 +98,33 @@ TEST_F(CommandsTest, SessionInfoAnswersWhetherTheWindowIsInTheLiveImage) {
   EXPECT_EQ(dialogs_.open_shown + dialogs_.save_shown, 0);
 }
 
+// The first tmpfs this process sees mounted, from /proc/self/mounts: where
+// it lies differs between machines (/dev/shm, /run, /tmp or none of them).
+std::optional<std::string> SomeTmpfsMountPoint() {
+  std::ifstream mounts("/proc/self/mounts");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string device, point, type;
+    if (fields >> device >> point >> type && type == "tmpfs" && access(point.c_str(), X_OK) == 0 &&
+        point.find('\\') == std::string::npos) {  // octal escapes: a name with spaces
+      return point;
+    }
+  }
+  return std::nullopt;
+}
+
 TEST_F(CommandsTest, SessionInfoSaysWhetherASavedFileLivesOnlyInMemory) {
-  // /dev/shm is tmpfs on Linux; /proc is a file system of its own kind, kept
-  // by the kernel but no memory-backed store for files.
+  // /proc is a file system of its own kind, kept by the kernel but no
+  // memory-backed store for files.
+  const std::optional<std::string> tmpfs = SomeTmpfsMountPoint();
+  if (!tmpfs) GTEST_SKIP() << "no tmpfs is mounted here";
   struct Case {
     json path;
     const char* answer;
   };
   const Case cases[] = {
-      {"/dev/shm", R"({"liveImage":false,"inMemory":true})"},
+      {*tmpfs, R"({"liveImage":false,"inMemory":true})"},
       {"/proc", R"({"liveImage":false,"inMemory":false})"},
       {"/no/such/folder/keys.csv", R"({"liveImage":false})"},
   };
