@@ -1,17 +1,20 @@
 #include "runner/chunked_recover.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "common/key_file.h"
 #include "runner/pool_size.h"
 #include "runner/wallet_chunks.h"
+#include "runner/whole_call.h"
 
 namespace kestrune::shell {
 namespace {
@@ -46,6 +49,7 @@ struct Pool {
   std::condition_variable changed;
   std::size_t records_done = 0;  // guarded by mutex
   std::size_t running = 0;       // threads still working, guarded by mutex
+  double chunk_seconds = 0;      // spent in the core over records_done, guarded by mutex
 
   bool Stopping() const {
     return failed.load() || (cancel != nullptr && cancel->load(std::memory_order_relaxed));
@@ -67,22 +71,50 @@ struct Pool {
     results[i].emplace(std::move(*result));
   }
 
-  void Work() {
+  // Takes chunks until none is left or the pool stops; `after_chunk`, when
+  // set, is called after each (the calling thread's run has no reporter).
+  void Work(const std::function<void()>& after_chunk = nullptr) {
+    using Clock = std::chrono::steady_clock;
     while (!Stopping()) {
       const std::size_t i = next.fetch_add(1);
       if (i >= plan.chunks.size()) break;
+      const auto start = Clock::now();
       try {
         RunChunk(i);
       } catch (const std::exception&) {
         failed.store(true);  // out of memory: the whole run reports it
       }
-      const std::lock_guard<std::mutex> hold(mutex);
-      records_done += plan.chunks[i].count;
-      changed.notify_all();
+      {
+        const std::lock_guard<std::mutex> hold(mutex);
+        records_done += plan.chunks[i].count;
+        chunk_seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        changed.notify_all();
+      }
+      if (after_chunk) after_chunk();
     }
     const std::lock_guard<std::mutex> hold(mutex);
     --running;
     changed.notify_all();
+  }
+
+  // Starts up to `threads` workers; returns how many started (a thread the
+  // system refuses, under a process limit, is no failure of the run).
+  std::size_t Start(std::size_t threads, std::vector<std::thread>& workers) {
+    workers.reserve(threads);
+    for (std::size_t t = 0; t < threads; ++t) {
+      {
+        const std::lock_guard<std::mutex> hold(mutex);
+        ++running;
+      }
+      try {
+        workers.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        const std::lock_guard<std::mutex> hold(mutex);
+        --running;
+        break;
+      }
+    }
+    return workers.size();
   }
 };
 
@@ -116,17 +148,48 @@ std::optional<RecoverResult> Merge(std::vector<std::optional<RecoverResult>>& re
   return merged;
 }
 
+// The answer of one call on the whole text, with the stop and the progress
+// of `control` honoured: the count goes on from `done` towards `total` at the
+// pace the chunks had (`seconds_per_record`, 0 when unknown), short of the
+// end until the answer comes.
+std::variant<RecoverResult, SecureString> WholeText(const CoreBridge& core, std::string_view shard1,
+                                                    std::string_view shard2,
+                                                    std::string_view shard3, std::string_view csv,
+                                                    const RunControl* control, std::size_t done,
+                                                    std::size_t total, double seconds_per_record) {
+  if (control == nullptr) return core.Recover(shard1, shard2, shard3, csv);
+  std::function<void(double)> tick;
+  if (control->progress && seconds_per_record > 0 && total > done + 1) {
+    const double expected = seconds_per_record * static_cast<double>(total);
+    std::size_t reported = done;
+    tick = [&, expected, reported](double seconds) mutable {
+      const double share = std::min(seconds / expected, 1.0);
+      const auto now = std::min(
+          total - 1, done + static_cast<std::size_t>(share * static_cast<double>(total - done)));
+      if (now <= reported) return;
+      reported = now;
+      control->progress(now, total);
+    };
+  }
+  const WholeCallTexts texts =
+      control->texts_outlive_process ? WholeCallTexts::kInPlace : WholeCallTexts::kCopied;
+  auto answer =
+      RecoverWholeStoppable(core, shard1, shard2, shard3, csv, texts, control->cancel, tick);
+  if (!answer) return SecureString(kRunCancelled);
+  return std::move(*answer);
+}
+
 }  // namespace
 
 std::variant<RecoverResult, SecureString> RecoverInChunks(
     const CoreBridge& core, std::string_view shard1, std::string_view shard2,
     std::string_view shard3, std::string_view csv, const ChunkSettings& settings,
     const RunControl* control) {
-  const auto whole = [&] { return core.Recover(shard1, shard2, shard3, csv); };
   const std::size_t per_chunk = std::max<std::size_t>(settings.records_per_chunk, 1);
   const auto plan = SplitWallet(csv, per_chunk);
-  if (!plan || plan->records <= settings.one_chunk_up_to || plan->chunks.size() < 2) {
-    return whole();
+  if (!plan) return WholeText(core, shard1, shard2, shard3, csv, control, 0, 0, 0);
+  if (plan->records <= settings.one_chunk_up_to || plan->chunks.size() < 2) {
+    return core.Recover(shard1, shard2, shard3, csv);  // about one chunk's time
   }
 
   Pool pool(core, shard1, shard2, shard3, *plan, control != nullptr ? control->cancel : nullptr);
@@ -135,21 +198,30 @@ std::variant<RecoverResult, SecureString> RecoverInChunks(
   const bool reports = control != nullptr && control->progress;
   if (reports) control->progress(0, plan->records);
   std::vector<std::thread> workers;
-  workers.reserve(threads);
-  pool.running = threads;
-  for (std::size_t t = 0; t < threads; ++t) workers.emplace_back([&pool] { pool.Work(); });
-  {
+  std::size_t reported = 0;
+  const auto report = [&](std::unique_lock<std::mutex>& hold) {
     // Reports from this thread, so the callback needs no locking of its own.
+    while (reports && pool.records_done != reported && !pool.Stopping()) {
+      reported = pool.records_done;
+      hold.unlock();
+      control->progress(reported, plan->records);
+      hold.lock();  // more may have ended meanwhile
+    }
+  };
+  if (pool.Start(threads, workers) == 0) {
+    // Not one thread could start: the chunks run here, one after another.
+    {
+      const std::lock_guard<std::mutex> hold(pool.mutex);
+      pool.running = 1;
+    }
+    pool.Work([&] {
+      std::unique_lock<std::mutex> hold(pool.mutex);
+      report(hold);
+    });
+  } else {
     std::unique_lock<std::mutex> hold(pool.mutex);
-    std::size_t reported = 0;
     for (;;) {
-      if (reports && pool.records_done != reported && !pool.Stopping()) {
-        reported = pool.records_done;
-        hold.unlock();
-        control->progress(reported, plan->records);
-        hold.lock();
-        continue;  // more may have ended meanwhile
-      }
+      report(hold);
       if (pool.running == 0) break;
       pool.changed.wait(hold);
     }
@@ -157,13 +229,14 @@ std::variant<RecoverResult, SecureString> RecoverInChunks(
   for (std::thread& w : workers) w.join();
 
   if (pool.cancel != nullptr && pool.cancel->load()) return SecureString(kRunCancelled);
-  if (pool.failed.load()) {
-    pool.results.clear();  // wipes the chunks' keys before the long whole run
-    return whole();
+  const double seconds_per_record =
+      pool.records_done == 0 ? 0 : pool.chunk_seconds / static_cast<double>(pool.records_done);
+  if (!pool.failed.load()) {
+    if (auto merged = Merge(pool.results)) return std::move(*merged);
   }
-  if (auto merged = Merge(pool.results)) return std::move(*merged);
-  pool.results.clear();
-  return whole();
+  pool.results.clear();  // wipes the chunks' keys before the long whole run
+  return WholeText(core, shard1, shard2, shard3, csv, control, reported, plan->records,
+                   seconds_per_record);
 }
 
 }  // namespace kestrune::shell

@@ -29,12 +29,20 @@ struct ChunkSettings {
 struct RunControl {
   // Called on the thread that runs the recovery: once with 0 done before the
   // first chunk ends, then after each chunk, with the records done and the
-  // records of the file. Not called when the file is run as one call.
+  // records of the file, never falling. While one call on the whole text
+  // gives the answer after a failed chunk, the count goes on at the pace the
+  // chunks had, short of the end. Not called for a file of one chunk or one
+  // that cannot be cut.
   std::function<void(std::size_t done, std::size_t total)> progress;
   // When it becomes true (set from any thread, or from a signal handler),
   // no further chunk starts; the run returns kRunCancelled once the chunks
-  // under way have ended.
+  // under way have ended, or within 0.1 s during one call on the whole text
+  // (which is left to end on its own thread, its answer wiped).
   const std::atomic<bool>* cancel = nullptr;
+  // True when the caller keeps the four texts alive until the process ends,
+  // even after a stop (the terminal tool then ends at once): a stopped
+  // one-call run reads them in place instead of from a copy (LeftCallsRunning).
+  bool texts_outlive_process = false;
 };
 
 // Recovers the wallet data file text `csv` with the three mnemonics through
@@ -43,9 +51,10 @@ struct RunControl {
 // byte for byte what core.Recover(shard1, shard2, shard3, csv) gives: on
 // success the header, every chunk's key records in file order and the tip
 // line; on any failure of a chunk, or when the text cannot be cut, the
-// answer of one call on the whole text. Returns kRunCancelled when `control`
-// stopped it. Every chunk's output is wiped when released. `control` may be
-// null.
+// answer of one call on the whole text, stoppable (whole_call.h). Returns
+// kRunCancelled when `control` stopped it. Every chunk's output is wiped when
+// released. A worker thread the system refuses is no failure: the run goes on
+// with those that started, or on the calling thread. `control` may be null.
 std::variant<RecoverResult, SecureString> RecoverInChunks(
     const CoreBridge& core, std::string_view shard1, std::string_view shard2,
     std::string_view shard3, std::string_view csv, const ChunkSettings& settings,
