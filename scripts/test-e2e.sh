@@ -6,7 +6,8 @@
 # save dialog, typing mistakes caught on the mnemonic steps, strange inputs
 # (saving, drops, the open dialog, the web view), the window kept alive
 # (overlay, turning spinner, the count of records done rising, "取消" and a
-# close during the run) while a 100,000-record wallet is recovered, the
+# close during the run) while a 100,000-record wallet is recovered, "取消"
+# while one call on the whole text answers for a failed last chunk, the
 # encrypted save opened by the age command, and the start
 # page while online. Offline parts run in their
 # own network namespace; every part runs in its own mount and process
@@ -34,6 +35,9 @@ echo "== offline: a 100,000-record wallet, the window alive while it recovers"
 # Online: on the machine's own network when it has a default route (the
 # window only reads the system's network state), otherwise in a namespace
 # with a dummy route.
+echo "== offline: a failed last chunk, \"取消\" during the one call on the whole text"
+"$harness/in_namespace.sh" 300 "$build" "$parts" fallback "$fixtures" || status=1
+
 echo "== online: the start page"
 net=()
 [[ -z $(ip route show default 2>/dev/null) ]] || net=(--host-network)
