@@ -27,23 +27,28 @@ std::string KeyFileTip() { return std::string(kSkCsvTip) + "\n"; }
 // The state the pool's threads share.
 struct Pool {
   Pool(const CoreBridge& c, std::string_view s1, std::string_view s2, std::string_view s3,
-       const WalletChunks& p, const std::atomic<bool>* stop)
+       const WalletChunks& p, const std::atomic<bool>* stop, std::size_t threads,
+       std::size_t most_pieces)
       : core(c),
         shard1(s1),
         shard2(s2),
         shard3(s3),
         plan(p),
         cancel(stop),
+        threads(threads),
+        most_pieces(most_pieces),
         results(p.chunks.size()) {}
 
   const CoreBridge& core;
   std::string_view shard1, shard2, shard3;
   const WalletChunks& plan;
   const std::atomic<bool>* cancel;
+  const std::size_t threads;      // that take pieces, at least 1
+  const std::size_t most_pieces;  // in one chunk, at least 1
 
-  std::atomic<std::size_t> next{0};  // the next chunk to take
-  std::atomic<bool> failed{false};   // a chunk failed: start no more
-  std::vector<std::optional<RecoverResult>> results;
+  std::atomic<std::size_t> next{0};                   // the next piece of the plan to take
+  std::atomic<bool> failed{false};                    // a chunk failed: start no more
+  std::vector<std::optional<RecoverResult>> results;  // at each chunk's first piece
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -55,20 +60,40 @@ struct Pool {
     return failed.load() || (cancel != nullptr && cancel->load(std::memory_order_relaxed));
   }
 
-  // Runs chunk i; keeps a successful result, marks the pool failed otherwise.
-  void RunChunk(std::size_t i) {
-    const WalletChunk& chunk = plan.chunks[i];
+  // Takes the next pieces of the plan as one chunk: as many as leave two
+  // chunks per thread in what is left, at least 1 and at most most_pieces.
+  // So chunks are large while much is left and single pieces at the end,
+  // where every thread then ends at about the same time. Returns the first
+  // piece and how many; 0 pieces when none is left.
+  std::pair<std::size_t, std::size_t> Take() {
+    const std::size_t pieces = plan.chunks.size();
+    std::size_t first = next.load();
+    for (;;) {
+      if (first >= pieces) return {first, 0};
+      const std::size_t count =
+          std::clamp<std::size_t>((pieces - first) / (2 * threads), 1, most_pieces);
+      if (next.compare_exchange_weak(first, first + count)) return {first, count};
+    }
+  }
+
+  // Runs the `count` pieces from `first` as one chunk; keeps a successful
+  // result, marks the pool failed otherwise.
+  void RunChunk(std::size_t first, std::size_t count) {
+    // The pieces follow each other in the text: one view covers them.
+    const char* begin = plan.chunks[first].records.data();
+    const WalletChunk& last = plan.chunks[first + count - 1];
+    const std::string_view records(begin, last.records.data() + last.records.size() - begin);
     SecureString text;
-    text.reserve(plan.header.size() + chunk.records.size());
+    text.reserve(plan.header.size() + records.size());
     text.append(plan.header);
-    text.append(chunk.records);
+    text.append(records);
     auto outcome = core.Recover(shard1, shard2, shard3, text);
     auto* result = std::get_if<RecoverResult>(&outcome);
     if (result == nullptr || !result->ok) {
       failed.store(true);
       return;
     }
-    results[i].emplace(std::move(*result));
+    results[first].emplace(std::move(*result));
   }
 
   // Takes chunks until none is left or the pool stops; `after_chunk`, when
@@ -76,17 +101,19 @@ struct Pool {
   void Work(const std::function<void()>& after_chunk = nullptr) {
     using Clock = std::chrono::steady_clock;
     while (!Stopping()) {
-      const std::size_t i = next.fetch_add(1);
-      if (i >= plan.chunks.size()) break;
+      const auto [first, count] = Take();
+      if (count == 0) break;
       const auto start = Clock::now();
       try {
-        RunChunk(i);
+        RunChunk(first, count);
       } catch (const std::exception&) {
         failed.store(true);  // out of memory: the whole run reports it
       }
+      std::size_t records = 0;
+      for (std::size_t i = first; i < first + count; ++i) records += plan.chunks[i].count;
       {
         const std::lock_guard<std::mutex> hold(mutex);
-        records_done += plan.chunks[i].count;
+        records_done += records;
         chunk_seconds += std::chrono::duration<double>(Clock::now() - start).count();
         changed.notify_all();
       }
@@ -119,8 +146,9 @@ struct Pool {
 };
 
 // Joins the chunks' key records between one header and one tip, wiping each
-// chunk's text as it goes. Returns nothing when a chunk's text is not framed
-// as expected (the caller then runs the whole text).
+// chunk's text as it goes; `results` holds every chunk of the text, in file
+// order, with gaps between them. Returns nothing when a chunk's text is not
+// framed as expected (the caller then runs the whole text).
 std::optional<RecoverResult> Merge(std::vector<std::optional<RecoverResult>>& results) {
   const std::string tip = KeyFileTip();
   const auto framed = [&](const SecureString& data) {
@@ -128,17 +156,22 @@ std::optional<RecoverResult> Merge(std::vector<std::optional<RecoverResult>>& re
            data.ends_with(tip);
   };
   std::size_t size = kKeyFileHeader.size() + tip.size();
+  const RecoverResult* first = nullptr;
   for (const auto& r : results) {
-    if (!r || !framed(r->data)) return std::nullopt;
+    if (!r) continue;
+    if (!framed(r->data)) return std::nullopt;
+    if (first == nullptr) first = &*r;
     size += r->data.size() - kKeyFileHeader.size() - tip.size();
   }
+  if (first == nullptr) return std::nullopt;
   RecoverResult merged;
   merged.ok = true;
-  merged.msg = results.front()->msg;
-  merged.log_msg = results.front()->log_msg;
+  merged.msg = first->msg;
+  merged.log_msg = first->log_msg;
   merged.data.reserve(size);
   merged.data.append(kKeyFileHeader);
   for (auto& r : results) {
+    if (!r) continue;
     const std::string_view data = r->data;
     merged.data.append(
         data.substr(kKeyFileHeader.size(), data.size() - kKeyFileHeader.size() - tip.size()));
@@ -185,16 +218,18 @@ std::variant<RecoverResult, SecureString> RecoverInChunks(
     const CoreBridge& core, std::string_view shard1, std::string_view shard2,
     std::string_view shard3, std::string_view csv, const ChunkSettings& settings,
     const RunControl* control) {
-  const std::size_t per_chunk = std::max<std::size_t>(settings.records_per_chunk, 1);
-  const auto plan = SplitWallet(csv, per_chunk);
+  const std::size_t most = std::max<std::size_t>(settings.records_per_chunk, 1);
+  const std::size_t piece = std::clamp<std::size_t>(settings.smallest_chunk, 1, most);
+  const auto plan = SplitWallet(csv, piece);
   if (!plan) return WholeText(core, shard1, shard2, shard3, csv, control, 0, 0, 0);
   if (plan->records <= settings.one_chunk_up_to || plan->chunks.size() < 2) {
     return core.Recover(shard1, shard2, shard3, csv);  // about one chunk's time
   }
 
-  Pool pool(core, shard1, shard2, shard3, *plan, control != nullptr ? control->cancel : nullptr);
   const std::size_t threads =
       std::min(settings.threads == 0 ? PoolSize() : settings.threads, plan->chunks.size());
+  Pool pool(core, shard1, shard2, shard3, *plan, control != nullptr ? control->cancel : nullptr,
+            threads, most / piece);
   const bool reports = control != nullptr && control->progress;
   if (reports) control->progress(0, plan->records);
   std::vector<std::thread> workers;

@@ -19,10 +19,21 @@ namespace kestrune::shell {
 inline constexpr std::string_view kRunCancelled = "CANCELLED";
 
 // How the text is cut and run.
+// Chunks are whole pieces of smallest_chunk records (the last piece may be
+// shorter); a thread takes as many pieces at once as leave two chunks per
+// thread in what is left, up to records_per_chunk records, so that the
+// chunks near the end are small and the threads end together.
 struct ChunkSettings {
-  std::size_t records_per_chunk = 2000;  // about 0.1 s of one core's work
-  std::size_t one_chunk_up_to = 4000;    // records; a smaller file is one call
-  std::size_t threads = 0;               // 0: PoolSize()
+  // The most: about 0.1 s of one core's work; each thread's call holds about
+  // 1 MB for it, so that a pool of 16 stays within 1.25 times the memory of
+  // one thread.
+  std::size_t records_per_chunk = 1000;
+  // The least: each core call costs about 2.5 records' work of its own (the
+  // mnemonics' group keys), 2 % of a chunk this size, and only the last
+  // chunks are this small.
+  std::size_t smallest_chunk = 125;
+  std::size_t one_chunk_up_to = 4000;  // records; a smaller file is one call
+  std::size_t threads = 0;             // 0: PoolSize()
 };
 
 // What a caller that shows progress or can stop passes in.

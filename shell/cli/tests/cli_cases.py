@@ -712,8 +712,9 @@ def on_one_processor():
 def fallback_stop_cases():
     """Ctrl-C while one call on the whole text gives the answer (a failed chunk, or a text
     that cannot be cut into records), on one processor; and threads the system refuses."""
-    records = 150000  # seconds of work on one processor of any speed, in 75 chunks
-    last_chunk = 2000
+    records = 150000  # seconds of work on one processor of any speed
+    chunk = 1000  # records of the runner's largest chunk
+    last_piece = 125  # and of its smallest, the failing last one
     wallet_dir = tempfile.mkdtemp(prefix="kestrune-cli-")
     bad_last = os.path.join(wallet_dir, "bad-last.csv")
     write("bad-last.csv", with_bad_last_address(records))(wallet_dir)
@@ -722,11 +723,11 @@ def fallback_stop_cases():
     t = Pty([CLI, "recover", bad_last, "OUT.csv", "--shares", SHARES], d, before_exec=on_one_processor)
     t.read_until("\r已完成".encode(), limit=120)
     began = time.time()
-    # The chunks reach records - last_chunk; a count past it comes from the one call.
+    # The chunks reach records - last_piece; a count past it comes from the one call.
     in_call = False
     while not in_call and t.read_until(b"\r", count=t.shown.count(b"\r") + 1, limit=240):
-        in_call = any(records - last_chunk < done < records for done, _ in progress_counts(t.shown))
-    chunk_seconds = (time.time() - began) / (records / last_chunk)
+        in_call = any(records - last_piece < done < records for done, _ in progress_counts(t.shown))
+    chunk_seconds = (time.time() - began) / (records / chunk)
     os.write(t.fd, b"\x03")
     stopped_at = time.time()
     status = t.wait(limit=240)

@@ -16,7 +16,8 @@ import { By } from '../harness/window_driver.mjs';
 const FIXTURE = app.env('KESTRUNE_FIXTURE'); // folder with shares.txt and wallet.csv
 const WORK = app.env('KESTRUNE_WORK');       // scratch folder: the big file
 const RECORDS = 100_000;
-const CHUNK = 2000; // records of a chunk
+const CHUNK = 1000; // records of the runner's largest chunk
+const LAST_PIECE = 125; // and of its smallest, the failing last one
 const HANG_GUARD_MS = 10000; // a stop that takes longer is stuck, not slow
 const mnemonics = readFileSync(join(FIXTURE, 'shares.txt'), 'utf8').split('\n').slice(0, 3);
 let session;
@@ -82,10 +83,10 @@ exec taskset -c "$cpu" "${app.env('KESTRUNE_APP')}" "$@"
   await (await app.button(driver, '完成恢复')).click();
   await app.waitFor('records done on the progress line', async () => (await recordsDone(driver)) || null, 60000);
   const countingAt = Date.now();
-  // The chunks reach RECORDS - CHUNK; a count past it comes from the one call.
+  // The chunks reach RECORDS - LAST_PIECE; a count past it comes from the one call.
   const inCall = await app.waitFor('the count past the chunks', async () => {
     const done = await recordsDone(driver);
-    return done !== null && done > RECORDS - CHUNK && done < RECORDS ? done : null;
+    return done !== null && done > RECORDS - LAST_PIECE && done < RECORDS ? done : null;
   }, 300000);
   const chunkSeconds = (Date.now() - countingAt) / 1000 / (RECORDS / CHUNK);
 

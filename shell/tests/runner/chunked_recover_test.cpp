@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -31,8 +32,14 @@ namespace {
 using Outcome = std::variant<RecoverResult, SecureString>;
 
 // Small chunks, so that many chunk boundaries are crossed, on a real pool.
-ChunkSettings SmallChunks(std::size_t per_chunk, std::size_t threads = 3) {
-  return ChunkSettings{.records_per_chunk = per_chunk, .one_chunk_up_to = 0, .threads = threads};
+// With `smallest` below per_chunk, the chunks shrink towards the end, so their
+// boundaries move with the timing of the threads.
+ChunkSettings SmallChunks(std::size_t per_chunk, std::size_t threads = 3,
+                          std::size_t smallest = 0) {
+  return ChunkSettings{.records_per_chunk = per_chunk,
+                       .smallest_chunk = smallest == 0 ? per_chunk : smallest,
+                       .one_chunk_up_to = 0,
+                       .threads = threads};
 }
 
 void ExpectSame(const Outcome& chunked, const Outcome& whole, const std::string& label) {
@@ -224,9 +231,9 @@ char* CountingRecover(const char* a, const char* b, const char* c, const char* c
   return ::Recover(a, b, c, csv);
 }
 
-// Runs every wallet whole and in chunks of each of its sizes, with no control
-// and with one that shows progress and could stop (so that the one-call
-// answer after a failed chunk comes through its own thread).
+// Runs every wallet whole and in chunks of each of its sizes, fixed and
+// shrinking; a failing one also with a control that shows progress and could
+// stop (so that the one-call answer comes through its own thread).
 // Returns how many of them recovered.
 std::size_t ExpectChunkedAsWhole(const std::vector<Wallet>& wallets) {
   const std::atomic<bool> never{false};
@@ -241,18 +248,27 @@ std::size_t ExpectChunkedAsWhole(const std::vector<Wallet>& wallets) {
     const auto* result = std::get_if<RecoverResult>(&whole);
     if (result != nullptr && result->ok) ++recovered;
     for (std::size_t per_chunk : w.chunk_sizes) {
-      for (const RunControl* control :
-           {static_cast<const RunControl*>(nullptr), static_cast<const RunControl*>(&watching)}) {
-        g_core_calls = 0;
-        g_longest_csv = 0;
-        const Outcome chunked = RecoverInChunks(counted, w.shares[0], w.shares[1], w.shares[2],
-                                                w.csv, SmallChunks(per_chunk), control);
-        const std::string label = w.label + ", chunks of " + std::to_string(per_chunk) +
-                                  (control == nullptr ? "" : ", watched");
-        ExpectSame(chunked, whole, label);
-        // A success comes from the chunks alone, not from a whole run behind them.
-        if (result != nullptr && result->ok && g_core_calls > 1) {
-          EXPECT_LT(g_longest_csv.load(), w.csv.size()) << label;
+      // Chunks of per_chunk records, then chunks of per_chunk down to a seventh of it.
+      for (std::size_t smallest :
+           std::set<std::size_t>{per_chunk, std::max<std::size_t>(1, per_chunk / 7)}) {
+        for (const RunControl* control :
+             {static_cast<const RunControl*>(nullptr), static_cast<const RunControl*>(&watching)}) {
+          // The control changes the path only where the one call answers.
+          if (control != nullptr && result != nullptr && result->ok) continue;
+          g_core_calls = 0;
+          g_longest_csv = 0;
+          const Outcome chunked =
+              RecoverInChunks(counted, w.shares[0], w.shares[1], w.shares[2], w.csv,
+                              SmallChunks(per_chunk, 3, smallest), control);
+          const std::string label =
+              w.label + ", chunks of " + std::to_string(per_chunk) +
+              (smallest == per_chunk ? "" : " down to " + std::to_string(smallest)) +
+              (control == nullptr ? "" : ", watched");
+          ExpectSame(chunked, whole, label);
+          // A success comes from the chunks alone, not from a whole run behind them.
+          if (result != nullptr && result->ok && g_core_calls > 1) {
+            EXPECT_LT(g_longest_csv.load(), w.csv.size()) << label;
+          }
         }
       }
     }
