@@ -52,12 +52,12 @@ void RunCall(const std::shared_ptr<Call>& call) {
   {
     const std::lock_guard<std::mutex> hold(call->mutex);
     left = call->left;
-    if (!left) call->outcome = std::move(outcome);
+    call->outcome = std::move(outcome);
+    if (left) call->outcome.reset();  // wipes the keys nobody waits for
     call->done = true;
   }
   call->ended.notify_all();
   if (left) {
-    outcome.reset();  // wipes the keys nobody waits for
     for (SecureString& copy : call->copies) SecureString().swap(copy);
     LeftCalls& calls = Left();
     const std::lock_guard<std::mutex> hold(calls.mutex);
