@@ -2,9 +2,10 @@
 # Builds the benchmarks in Release and runs them: Recover's records per
 # second against the bare curve work those records need, and the peak memory
 # of one Recover on a 100,000-record wallet; the chunked recovery runner on
-# 1 thread against the pool on a 100,000-record wallet (wall time, speed-up,
-# peak memory); the terminal tool's verify and recover on a 1,000,000-record
-# wallet. Prints figures; it is not part of scripts/test.sh (timed figures
+# 100,000- and 1,000,000-record wallets, held by taskset to 2, 8 and all the
+# processors it may use, against one Recover call's processor time
+# (speed-up, share of the limit, peak memory); the terminal tool's verify and
+# recover on a 1,000,000-record wallet. Prints figures; it is not part of scripts/test.sh (timed figures
 # are not tests).
 # Usage: scripts/bench.sh [core_bench options: --records N --peak-records N --runs N]
 #   (builds in build/bench)
@@ -20,7 +21,7 @@ cmake --build build/bench -j 2 --target core_bench runner_bench kestrune_make_wa
 echo "== core_bench ($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg))"
 build/bench/core/bench/core_bench "$@"
 
-need_tools /usr/bin/time
+need_tools /usr/bin/time taskset python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 make_wallet=build/bench/core/bench/kestrune_make_wallet
@@ -29,18 +30,45 @@ shares=core/testdata/fixtures/public-1/shares.txt
 # The value of NAME=VALUE in a runner_bench line.
 field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 
-echo "== Recovery runner on a 100000-record wallet, 1 thread against the pool (wall time, fresh process each, MB = 10^6 bytes, load average $(cut -d' ' -f1-3 /proc/loadavg))"
-"$make_wallet" 100000 2 >"$work/wallet-100k.csv"
-one=$(build/bench/shell/runner/runner_bench "$work/wallet-100k.csv" 1)
-pool=$(build/bench/shell/runner/runner_bench "$work/wallet-100k.csv" 0)
-awk -v t1="$(field wall_s "$one")" -v m1="$(field peak_mb "$one")" -v ok1="$(field ok "$one")" \
-  -v tp="$(field wall_s "$pool")" -v mp="$(field peak_mb "$pool")" -v okp="$(field ok "$pool")" \
-  -v n="$(field threads "$pool")" 'BEGIN {
-    printf "  1 thread            %7.3f s   peak %7.1f MB%s\n", t1, m1, ok1 ? "" : "  (FAILED)"
-    printf "  pool, %2d threads    %7.3f s   peak %7.1f MB%s\n", n, tp, mp, okp ? "" : "  (FAILED)"
-    printf "  speed-up            %7.2f     goal >= 1.7 on 2 cores: %s\n", t1 / tp, (t1 / tp >= 1.7 ? "met" : "missed")
-    printf "  peak pool / 1 thread %6.2f     goal <= 1.25: %s\n", mp / m1, (mp / m1 <= 1.25 ? "met" : "missed")
-  }'
+# The first N processors this process may use, as a taskset list.
+first_cpus() { python3 -c 'import os, sys; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:int(sys.argv[1])])))' "$1"; }
+# The runner_bench line with the least FIELD of three runs of "$@".
+best_of_three() {
+  local field_name=$1 best="" line
+  shift
+  for _ in 1 2 3; do
+    line=$("$@")
+    if [[ -z $best ]] || awk -v a="$(field "$field_name" "$line")" -v b="$(field "$field_name" "$best")" \
+      'BEGIN { exit !(a < b) }'; then best=$line; fi
+  done
+  printf '%s\n' "$best"
+}
+
+# The pool against the limit: one Recover call's processor time divided by
+# the pool's wall time is the speed-up; over the processors the pool may use
+# (taskset) it is the share of the limit.
+cpus=$(python3 -c 'import os; print(len(os.sched_getaffinity(0)))')
+counts=()
+for n in 2 8 "$cpus"; do
+  ((n <= cpus)) && [[ " ${counts[*]} " != *" $n "* ]] && counts+=("$n")
+done
+for records in 100000 1000000; do
+  echo "== Recovery runner on a $records-record wallet against one Recover call (best of three each, fresh process each, MB = 10^6 bytes, load average $(cut -d' ' -f1-3 /proc/loadavg))"
+  "$make_wallet" "$records" 2 >"$work/wallet.csv"
+  one=$(best_of_three cpu_s build/bench/shell/runner/runner_bench "$work/wallet.csv" one)
+  awk -v c="$(field cpu_s "$one")" -v m="$(field peak_mb "$one")" -v ok="$(field ok "$one")" 'BEGIN {
+    printf "  one call             processor %7.2f s   peak %7.1f MB%s\n", c, m, (ok ? "" : "  (FAILED)") }'
+  for n in "${counts[@]}"; do
+    pool=$(best_of_three wall_s taskset -c "$(first_cpus "$n")" build/bench/shell/runner/runner_bench "$work/wallet.csv" 0)
+    awk -v c="$(field cpu_s "$one")" -v m1="$(field peak_mb "$one")" -v n="$n" \
+      -v t="$(field wall_s "$pool")" -v m="$(field peak_mb "$pool")" -v ok="$(field ok "$pool")" 'BEGIN {
+      s = c / t; share = 100 * s / n; goal = n <= 2 ? 90 : 85
+      printf "  pool on %2d procs     wall %7.2f s   speed-up %5.2f   share %5.1f %% (goal >= %d %%: %s)   peak %7.1f MB (%.2f of one call)%s\n",
+        n, t, s, share, goal, (share >= goal ? "met" : "missed"), m, m / m1, (ok ? "" : "  (FAILED)")
+    }'
+  done
+done
+rm -f "$work/wallet.csv"
 
 # The terminal tool on the largest wallet asked of it; --allow-online: the
 # bench machine may have a route, and nothing here leaves the machine.

@@ -6,7 +6,8 @@
 # save dialog, typing mistakes caught on the mnemonic steps, strange inputs
 # (saving, drops, the open dialog, the web view), the window kept alive
 # (overlay, turning spinner, the count of records done rising, "取消" and a
-# close during the run) while a 100,000-record wallet is recovered, the
+# close during the run) while a 100,000-record wallet is recovered, "取消"
+# while one call on the whole text answers for a failed last chunk, the
 # encrypted save opened by the age command, step 4's runs refused where the
 # way out is no default route, and the start page while online. Every part
 # runs in its own network namespace (loopback only, or for the parts about
@@ -31,6 +32,9 @@ echo "== offline: recovery, network connections, stray files, step 4, mnemonic m
 
 echo "== offline: a 100,000-record wallet, the window alive while it recovers"
 "$harness/in_namespace.sh" 600 "$build" "$parts" liveness "$fixtures" "$shots" || status=1
+
+echo "== offline: a failed last chunk, \"取消\" during the one call on the whole text"
+"$harness/in_namespace.sh" 300 "$build" "$parts" fallback "$fixtures" || status=1
 
 echo "== ways out without a default route: step 4's runs refused by the shell"
 "$harness/in_namespace.sh" 300 "$build" "$parts" routes "$fixtures" "$shots" || status=1

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "common/age_file.h"
 #include "common/control_chars.h"
 #include "common/offline_check.h"
+#include "runner/whole_call.h"
 #include "summary/key_file_summary.h"
 
 namespace kestrune::cli {
@@ -132,6 +134,10 @@ int RunRecoveryAction(const Options& options) {
     shell::RunControl control;
     control.progress = [&line](std::size_t done, std::size_t total) { line.Show(done, total); };
     control.cancel = &signals.stop();
+    // A stop during one call on the whole text ends the process at once
+    // (below), so that call may read the texts in place: no second copy of a
+    // file of up to 1.5 GiB.
+    control.texts_outlive_process = true;
     auto outcome =
         shell::RecoverChecked(core, s[0], s[1], s[2], std::get<SecureString>(wallet), &control);
     // A signal after the last chunk stops the run too: nothing is saved.
@@ -140,6 +146,13 @@ int RunRecoveryAction(const Options& options) {
   }();
   if (stopped_by != 0) {
     std::fprintf(stderr, "%s\n", kStopped);
+    if (shell::LeftCallsRunning()) {
+      // The call left by the stop still reads the texts: end before anything
+      // frees them, or the core's constants at exit.
+      SecureString().swap(passphrase);
+      std::fflush(nullptr);
+      std::_Exit(kExitStoppedBase + stopped_by);
+    }
     return kExitStoppedBase + stopped_by;
   }
   if (const auto* error = std::get_if<SecureString>(&run)) {

@@ -792,6 +792,108 @@ TOO_SHORT = "加密口令至少需要 12 个字符"
 MISMATCH = "两次输入的加密口令不一致"
 
 
+def with_bad_last_address(records):
+    """repeated_wallet(records) with its last record's address changed: every chunk but the
+    last recovers, and the answer is that of one call on the whole text."""
+    rows = list(csv.reader(io.StringIO(open(WALLET, encoding="utf-8", newline="").read())))
+    body = (rows[1:] * (records // (len(rows) - 1) + 1))[:records]
+    last = list(body[-1])
+    last[4] = last[4][:-1] + ("b" if last[4][-1] != "b" else "c")
+    out = io.StringIO()
+    csv.writer(out, lineterminator="\n").writerows([rows[0]] + body[:-1] + [last])
+    return out.getvalue().encode()
+
+
+def on_one_processor():
+    """Keeps the (forked) process on one processor: the run lasts on any machine."""
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+    return True
+
+
+def fallback_stop_cases():
+    """Ctrl-C while one call on the whole text gives the answer (a failed chunk, or a text
+    that cannot be cut into records), on one processor; and threads the system refuses."""
+    records = 150000  # seconds of work on one processor of any speed
+    chunk = 1000  # records of the runner's largest chunk
+    last_piece = 125  # and of its smallest, the failing last one
+    wallet_dir = tempfile.mkdtemp(prefix="kestrune-cli-")
+    bad_last = os.path.join(wallet_dir, "bad-last.csv")
+    write("bad-last.csv", with_bad_last_address(records))(wallet_dir)
+
+    d = tempfile.mkdtemp(prefix="kestrune-cli-")
+    t = Pty([CLI, "recover", bad_last, "OUT.csv", "--shares", SHARES], d, before_exec=on_one_processor)
+    t.read_until("\r已完成".encode(), limit=120)
+    began = time.time()
+    # The chunks reach records - last_piece; a count past it comes from the one call.
+    in_call = False
+    while not in_call and t.read_until(b"\r", count=t.shown.count(b"\r") + 1, limit=240):
+        in_call = any(records - last_piece < done < records for done, _ in progress_counts(t.shown))
+    chunk_seconds = (time.time() - began) / (records / chunk)
+    os.write(t.fd, b"\x03")
+    stopped_at = time.time()
+    status = t.wait(limit=240)
+    took = time.time() - stopped_at
+    seen = progress_counts(t.shown)
+    rising = [done for done, _ in seen]
+    case("Ctrl-C during the one call after a failed last chunk: stopped within 2 s plus one chunk, "
+         "the count rising to the end, no file",
+         in_call and os.waitstatus_to_exitcode(status) == 128 + signal.SIGINT and
+         took < 2 + chunk_seconds and rising == sorted(set(rising)) and
+         "已停止，未保存任何文件".encode() in t.shown and os.listdir(d) == [],
+         f"in the call {in_call}, status {status}, {took:.2f} s (chunk {chunk_seconds:.2f} s), "
+         f"counts {seen[-3:]}, files {os.listdir(d)}")
+
+    # An unterminated quote at the end: the text cannot be cut, one call reads it whole.
+    open_quote = os.path.join(wallet_dir, "open-quote.csv")
+    write("open-quote.csv", repeated_wallet(records) + b'"open,a,b,c,d,e\n')(wallet_dir)
+    d = tempfile.mkdtemp(prefix="kestrune-cli-")
+    t = Pty([CLI, "verify", open_quote, "--shares", SHARES], d, before_exec=on_one_processor)
+    time.sleep(0.5)
+    os.write(t.fd, b"\x03")
+    stopped_at = time.time()
+    status = t.wait(limit=240)
+    took = time.time() - stopped_at
+    rc = os.waitstatus_to_exitcode(status)
+    stopped = rc == 128 + signal.SIGINT and "已停止，未保存任何文件".encode() in t.shown
+    failed = rc == 1 and "诊断: ".encode() in t.shown
+    case("Ctrl-C while a text with a CSV error at its end is read whole: stopped or failed "
+         "within 2 s plus one chunk, no file",
+         (stopped or failed) and took < 2 + chunk_seconds and os.listdir(d) == [],
+         f"status {status}, {took:.2f} s, shown {t.shown[-200:]!r}, files {os.listdir(d)}")
+
+    if not can_drop_to_nobody():
+        print("skip threads refused under RLIMIT_NPROC: cannot run as an ordinary user")
+        return
+
+    def one_process():
+        # Root is not bound by the limit: the tool runs as nobody, who may
+        # start no process or thread at all.
+        resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
+        return os.geteuid() != 0 or as_nobody()
+
+    wallet = os.path.join(wallet_dir, "threads.csv")
+    write("threads.csv", repeated_wallet(30000))(wallet_dir)
+    bad_last = os.path.join(wallet_dir, "threads-bad-last.csv")
+    write("threads-bad-last.csv", with_bad_last_address(30000))(wallet_dir)
+    os.chmod(wallet_dir, 0o755)
+    os.chmod(wallet, 0o644)
+    shares = os.path.join(wallet_dir, "shares.txt")
+    shutil.copy(SHARES, shares)
+    os.chmod(shares, 0o644)
+    for name, path, expected_rc, expected in [
+            ("a wallet that recovers", wallet, 0, "备份验证通过"),
+            ("a failing last record", bad_last, 1, "诊断: ")]:
+        os.chmod(path, 0o644)
+        d = tempfile.mkdtemp(prefix="kestrune-cli-")
+        os.chmod(d, 0o777)
+        t = Pty([CLI, "verify", path, "--shares", shares], d, before_exec=one_process)
+        status = t.wait(limit=240)
+        case(f"no thread may start (RLIMIT_NPROC 1), {name}: no abort, the same answer",
+             os.WIFEXITED(status) and os.WEXITSTATUS(status) == expected_rc and
+             expected.encode() in t.shown and b"terminate called" not in t.shown,
+             f"status {status}, shown {t.shown[-300:]!r}")
+
+
 def through_pty(argv, cwd, answers):
     """Runs argv on a pseudo-terminal, typing each (prompt, line) answer when its
     prompt shows. Returns (exit status, everything the terminal showed)."""
@@ -941,6 +1043,7 @@ if PHASE == "offline":
     offline_cases()
     saving_cases()
     progress_cases()
+    fallback_stop_cases()
     encryption_cases()
 elif PHASE == "loopback":
     loopback_cases()

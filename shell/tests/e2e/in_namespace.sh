@@ -4,6 +4,7 @@
 # `drag_source`, `work` and the functions used here.
 # Arguments: offline FIXTURES SHOT_DIR
 #            liveness FIXTURES SHOT_DIR
+#            fallback FIXTURES
 #            routes FIXTURES SHOT_DIR
 #            online SHOT_DIR
 # offline (in its own network namespace, loopback only): the whole recovery
@@ -12,6 +13,7 @@
 # on the mnemonic steps, then strange inputs (saving, drops, the open
 # dialog, the web view).
 # liveness (offline): a big wallet in the real window.
+# fallback (offline): "取消" while one call on the whole text gives the answer.
 # routes: step 4's runs refused by the shell where the way out is a pair of
 # /1 routes, which the web view's network monitor does not count; then the
 # start page's refusal with a default route in table 100 and a rule.
@@ -131,6 +133,16 @@ liveness)
     mkdir -p "$work/live"
     KESTRUNE_APP=$app KESTRUNE_FIXTURE=$2/public-1 KESTRUNE_WORK=$work/live \
       run_tests "$here/liveness_test.mjs"
+  ) || status=1
+  ;;
+fallback)
+  # A failed last chunk in a big wallet: "取消" during the one call.
+  start_xvfb
+  (
+    user_env "$work/fallback-user"
+    mkdir -p "$work/fallback"
+    KESTRUNE_APP=$app KESTRUNE_FIXTURE=$2/public-1 KESTRUNE_WORK=$work/fallback \
+      run_tests "$here/fallback_stop_test.mjs"
   ) || status=1
   ;;
 routes)

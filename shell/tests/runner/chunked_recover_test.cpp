@@ -4,12 +4,19 @@
 #include "runner/chunked_recover.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,6 +24,7 @@
 
 #include "common/testing/testdata.h"
 #include "kestrune_core.h"
+#include "runner/whole_call.h"
 
 namespace kestrune::shell {
 namespace {
@@ -24,8 +32,14 @@ namespace {
 using Outcome = std::variant<RecoverResult, SecureString>;
 
 // Small chunks, so that many chunk boundaries are crossed, on a real pool.
-ChunkSettings SmallChunks(std::size_t per_chunk, std::size_t threads = 3) {
-  return ChunkSettings{.records_per_chunk = per_chunk, .one_chunk_up_to = 0, .threads = threads};
+// With `smallest` below per_chunk, the chunks shrink towards the end, so their
+// boundaries move with the timing of the threads.
+ChunkSettings SmallChunks(std::size_t per_chunk, std::size_t threads = 3,
+                          std::size_t smallest = 0) {
+  return ChunkSettings{.records_per_chunk = per_chunk,
+                       .smallest_chunk = smallest == 0 ? per_chunk : smallest,
+                       .one_chunk_up_to = 0,
+                       .threads = threads};
 }
 
 void ExpectSame(const Outcome& chunked, const Outcome& whole, const std::string& label) {
@@ -217,9 +231,15 @@ char* CountingRecover(const char* a, const char* b, const char* c, const char* c
   return ::Recover(a, b, c, csv);
 }
 
-// Runs every wallet whole and in chunks of each of its sizes.
+// Runs every wallet whole and in chunks of each of its sizes, fixed and
+// shrinking; a failing one also with a control that shows progress and could
+// stop (so that the one-call answer comes through its own thread).
 // Returns how many of them recovered.
 std::size_t ExpectChunkedAsWhole(const std::vector<Wallet>& wallets) {
+  const std::atomic<bool> never{false};
+  RunControl watching;
+  watching.cancel = &never;
+  watching.progress = [](std::size_t, std::size_t) {};
   const CoreBridge core(LinkedCoreApi());
   const CoreBridge counted(CoreApi{&CountingRecover, &::Version});
   std::size_t recovered = 0;
@@ -228,15 +248,28 @@ std::size_t ExpectChunkedAsWhole(const std::vector<Wallet>& wallets) {
     const auto* result = std::get_if<RecoverResult>(&whole);
     if (result != nullptr && result->ok) ++recovered;
     for (std::size_t per_chunk : w.chunk_sizes) {
-      g_core_calls = 0;
-      g_longest_csv = 0;
-      const Outcome chunked = RecoverInChunks(counted, w.shares[0], w.shares[1], w.shares[2], w.csv,
-                                              SmallChunks(per_chunk), nullptr);
-      const std::string label = w.label + ", chunks of " + std::to_string(per_chunk);
-      ExpectSame(chunked, whole, label);
-      // A success comes from the chunks alone, not from a whole run behind them.
-      if (result != nullptr && result->ok && g_core_calls > 1) {
-        EXPECT_LT(g_longest_csv.load(), w.csv.size()) << label;
+      // Chunks of per_chunk records, then chunks of per_chunk down to a seventh of it.
+      for (std::size_t smallest :
+           std::set<std::size_t>{per_chunk, std::max<std::size_t>(1, per_chunk / 7)}) {
+        for (const RunControl* control :
+             {static_cast<const RunControl*>(nullptr), static_cast<const RunControl*>(&watching)}) {
+          // The control changes the path only where the one call answers.
+          if (control != nullptr && result != nullptr && result->ok) continue;
+          g_core_calls = 0;
+          g_longest_csv = 0;
+          const Outcome chunked =
+              RecoverInChunks(counted, w.shares[0], w.shares[1], w.shares[2], w.csv,
+                              SmallChunks(per_chunk, 3, smallest), control);
+          const std::string label =
+              w.label + ", chunks of " + std::to_string(per_chunk) +
+              (smallest == per_chunk ? "" : " down to " + std::to_string(smallest)) +
+              (control == nullptr ? "" : ", watched");
+          ExpectSame(chunked, whole, label);
+          // A success comes from the chunks alone, not from a whole run behind them.
+          if (result != nullptr && result->ok && g_core_calls > 1) {
+            EXPECT_LT(g_longest_csv.load(), w.csv.size()) << label;
+          }
+        }
       }
     }
   }
@@ -334,6 +367,190 @@ TEST(ChunkedRecover, RunsASmallFileAsOneCall) {
   EXPECT_TRUE(std::get<RecoverResult>(out).ok);
   EXPECT_EQ(g_core_calls.load(), 1);
   EXPECT_FALSE(reported);
+}
+
+// Whether two outcomes are the same bytes (for a child, where gtest's checks
+// do not reach the parent).
+bool Same(const Outcome& a, const Outcome& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* error = std::get_if<SecureString>(&a)) return *error == std::get<SecureString>(b);
+  const auto& x = std::get<RecoverResult>(a);
+  const auto& y = std::get<RecoverResult>(b);
+  return x.ok == y.ok && x.data == y.data && x.msg == y.msg && x.log_msg == y.log_msg;
+}
+
+// A generated wallet whose last record's address is not its key's: every
+// chunk but the last recovers, and the answer is the one call's failure.
+std::string WalletWithBadLastRecord(std::size_t records, std::uint64_t seed) {
+  auto l = Lines(MakeWallet(records, seed));
+  std::string address(Field(l.back(), 4));
+  address.back() = address.back() == 'a' ? 'b' : 'a';
+  l.back() = WithField(l.back(), 4, address);
+  return Join(l, "\n");
+}
+
+// A core whose call on a text of g_gated_size bytes (the whole wallet) waits
+// until the test opens the gate: a one-call run as long as the test needs.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t gated_size = 0;
+  bool started = false;  // the gated call has begun
+  bool open = false;
+  bool text_intact = false;  // the gated call still read its text whole after the gate
+};
+Gate g_gate;
+char* GatedRecover(const char* a, const char* b, const char* c, const char* csv) {
+  const std::string_view text(csv);
+  std::unique_lock<std::mutex> hold(g_gate.mutex);
+  if (text.size() == g_gate.gated_size) {
+    const std::string before(text);
+    g_gate.started = true;
+    g_gate.changed.notify_all();
+    g_gate.changed.wait(hold, [] { return g_gate.open; });
+    g_gate.text_intact = std::string_view(csv) == before;
+  }
+  hold.unlock();
+  return ::Recover(a, b, c, csv);
+}
+
+// Waits for the gated call to begin; false after a guard of 60 s.
+bool GatedCallStarted() {
+  std::unique_lock<std::mutex> hold(g_gate.mutex);
+  return g_gate.changed.wait_for(hold, std::chrono::seconds(60), [] { return g_gate.started; });
+}
+
+TEST(ChunkedRecover, StopsDuringTheOneCallOnTheWholeText) {
+  const CoreBridge core(CoreApi{&GatedRecover, &::Version});
+  const auto shares = Shares();
+  const auto v = Views(shares);
+  struct Case {
+    const char* label;
+    std::string csv;
+    bool counts;  // the text is cut, so the count goes on during the one call
+  };
+  const Case cases[] = {
+      {"a wrong address in the last record", WalletWithBadLastRecord(300, 6), true},
+      {"an unterminated quote at the end", MakeWallet(300, 8) + "\"open,a,b,c,d,e\n", false},
+  };
+  for (const Case& c : cases) {
+    std::string csv = c.csv;
+    {
+      const std::lock_guard<std::mutex> hold(g_gate.mutex);
+      g_gate.gated_size = csv.size();
+      g_gate.started = g_gate.open = g_gate.text_intact = false;
+    }
+    std::atomic<bool> cancel{false};
+    std::vector<std::size_t> seen;
+    std::size_t before_call = 0;  // the count when the one call began
+    RunControl control;
+    control.cancel = &cancel;
+    control.progress = [&](std::size_t done, std::size_t total) {
+      EXPECT_EQ(total, 300u) << c.label;
+      if (!seen.empty()) {
+        EXPECT_GT(done, seen.back()) << c.label;
+      }
+      seen.push_back(done);
+      const std::lock_guard<std::mutex> hold(g_gate.mutex);
+      if (!g_gate.started) {
+        before_call = done;
+      } else if (done > before_call) {
+        cancel = true;  // the count went on during the one call
+      }
+    };
+    // Without a count to go on, the stop comes from another thread.
+    std::thread stopper([&] {
+      if (!c.counts && GatedCallStarted()) cancel = true;
+    });
+    const Outcome out = RecoverInChunks(core, v[0], v[1], v[2], csv, SmallChunks(10, 2), &control);
+    stopper.join();
+    ASSERT_TRUE(std::holds_alternative<SecureString>(out)) << c.label;
+    EXPECT_EQ(std::get<SecureString>(out), kRunCancelled) << c.label;
+    EXPECT_TRUE(GatedCallStarted()) << c.label;
+    EXPECT_EQ(!seen.empty(), c.counts) << c.label;
+    // The run did not wait for the call, which is still at the gate; the
+    // caller may now free its text: the call reads its own copy.
+    EXPECT_TRUE(LeftCallsRunning()) << c.label;
+    std::fill(csv.begin(), csv.end(), 'x');
+    {
+      const std::lock_guard<std::mutex> hold(g_gate.mutex);
+      g_gate.open = true;
+    }
+    g_gate.changed.notify_all();
+    WaitForLeftCalls();
+    EXPECT_FALSE(LeftCallsRunning()) << c.label;
+    EXPECT_TRUE(g_gate.text_intact) << c.label;
+  }
+}
+
+// In a child whose user may run only `spare` more threads (RLIMIT_NPROC; as
+// root the child first becomes a user with no other process, since the limit
+// does not bind root), runs the wallet on a pool of 4 and returns whether the
+// child ended normally with the one call's answer.
+::testing::AssertionResult SameUnderThreadLimit(const std::string& csv, std::size_t spare) {
+  const auto shares = Shares();
+  const auto v = Views(shares);
+  const CoreBridge core(LinkedCoreApi());
+  const Outcome whole = core.Recover(v[0], v[1], v[2], csv);
+  int fds[2];
+  if (::pipe(fds) != 0) return ::testing::AssertionFailure() << "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const rlim_t limit = 1 + spare;
+    const rlimit nproc{limit, limit};
+    bool ready = ::setrlimit(RLIMIT_NPROC, &nproc) == 0;
+    if (::geteuid() == 0) {
+      const uid_t unused = 40000 + static_cast<uid_t>(::getpid() % 20000);
+      ready = ready && ::setresgid(unused, unused, unused) == 0 &&
+              ::setresuid(unused, unused, unused) == 0;
+    }
+    char answer = 'l';
+    if (ready) {
+      try {
+        const std::atomic<bool> never{false};
+        RunControl control;
+        control.cancel = &never;
+        control.progress = [](std::size_t, std::size_t) {};
+        const Outcome chunked =
+            RecoverInChunks(core, v[0], v[1], v[2], csv, SmallChunks(7, 4), &control);
+        answer = Same(chunked, whole) ? 'y' : 'd';
+      } catch (...) {
+        answer = 'e';
+      }
+    }
+    (void)!::write(fds[1], &answer, 1);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  char answer = 0;
+  const bool read = ::read(fds[0], &answer, 1) == 1;
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return ::testing::AssertionFailure() << "child status " << status;
+  }
+  if (!read || answer != 'y') {
+    return ::testing::AssertionFailure()
+           << "child answer '" << answer << "' (d: differs, e: threw, l: limit not set)";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ChunkedRecover, RunsOnTheThreadsThatStartUnderAProcessLimit) {
+  const std::string good = MakeWallet(60, 3);
+  const std::string bad = WalletWithBadLastRecord(60, 4);
+  // Only root can give the child a user of its own, so that a limit above
+  // one leaves a known number of threads.
+  std::vector<std::size_t> spares = {0};
+  if (::geteuid() == 0) spares = {0, 2};
+  for (std::size_t spare : spares) {
+    EXPECT_TRUE(SameUnderThreadLimit(good, spare))
+        << "a wallet that recovers, " << spare << " threads to spare";
+    EXPECT_TRUE(SameUnderThreadLimit(bad, spare))
+        << "a failing last record, " << spare << " threads to spare";
+  }
 }
 
 }  // namespace
