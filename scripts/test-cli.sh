@@ -15,6 +15,8 @@ fixtures=$REPO_ROOT/core/testdata/fixtures
 # rather than piling up in the machine's /tmp.
 TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-cli-cases.XXXXXX")
 export TMPDIR
+# Cases that run the tool as an unprivileged user reach their folders through it.
+chmod 0711 "$TMPDIR"
 trap 'rm -rf "$TMPDIR"' EXIT
 
 status=0
