@@ -40,6 +40,9 @@ iso=$root/dist/$name.iso
 work=$BUILD_DIR/image-test
 rm -rf "$work"
 mkdir -p "$work"
+# The QMP socket is named from this folder: a socket's path holds at most 107 bytes, and the
+# checkout may lie deep.
+cd "$work"
 qmp=$root/packaging/tests/qmp.py
 pcap_count=$root/packaging/tests/pcap_count.py
 recover_by_keyboard=$root/packaging/tests/recover_by_keyboard.py
@@ -98,15 +101,15 @@ share() {
 boot_to_window() {
   local shot=$1 limit=$2
   shift 2
-  rm -f "$work/qmp.sock"
+  rm -f qmp.sock
   local start
   start=$(date +%s)
-  start_vm -machine "$1,accel=$accel" "${@:2}" -qmp "unix:$work/qmp.sock,server=on,wait=off"
+  start_vm -machine "$1,accel=$accel" "${@:2}" -qmp "unix:qmp.sock,server=on,wait=off"
   local last="" width page card sum
   while (($(date +%s) - start < limit)); do
     sleep 3
     kill -0 "$vm" 2>/dev/null || { echo "the machine stopped" >&2; return 1; }
-    "$qmp" "$work/qmp.sock" "{\"execute\": \"screendump\", \"arguments\": {\"filename\": \"$work/now.png\", \"format\": \"png\"}}" >/dev/null 2>&1 || continue
+    "$qmp" qmp.sock "{\"execute\": \"screendump\", \"arguments\": {\"filename\": \"$work/now.png\", \"format\": \"png\"}}" >/dev/null 2>&1 || continue
     # The shares of the screen in the page's background colour and in white, in per cent.
     read -r width page < <(share "$work/now.png" '#F0F2F5')
     read -r width card < <(share "$work/now.png" white)
@@ -222,7 +225,7 @@ KEEP_VM=1 boot_to_window "$work/boot-probe.png" 1500 pc -m 3072 -smp 2 -vga std 
   -device usb-storage,drive=stick,removable=on \
   -serial "file:$work/serial-probe.log"
 recovery_start=$(date +%s)
-"$recover_by_keyboard" "$work/qmp.sock" "$fixture/shares.txt" /media/kiosk/STICK "$work/shots"
+"$recover_by_keyboard" qmp.sock "$fixture/shares.txt" /media/kiosk/STICK "$work/shots"
 echo "recovery typed; \"关机\" chosen (screens: $work/shots)"
 # The success page says the stick may be pulled (its green box); FAT keeps no file
 # permissions, so it also warns of that (amber).
