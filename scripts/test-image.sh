@@ -25,10 +25,14 @@
 # these machines it often does not, and TCG takes over.
 # Prints the ISO size, the package count, the accelerator, the boot-to-window seconds and
 # the recovery's seconds from the welcome page to power-off.
-# Usage: scripts/test-image.sh BUILD_DIR   (works in BUILD_DIR/image-test)
+# Usage: scripts/test-image.sh BUILD_DIR [recovery]   (works in BUILD_DIR/image-test)
+#   recovery: the static check, the recovery by keyboard and its control only, without the
+#             BIOS and Secure Boot machines (to run the recovery again and again)
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 take_build_dir "${1:-}"
+only=${2:-}
+[[ -z $only || $only == recovery ]] || usage_error
 root=$REPO_ROOT
 "$root/scripts/install-deps.sh" image
 need_tools qemu-system-x86_64 xorriso unsquashfs python3 convert mformat mcopy mkfs.ext4 \
@@ -130,54 +134,56 @@ boot_to_window() {
   return 1
 }
 
-echo "== BIOS, the ISO as a CD"
-boot_to_window "$work/boot-bios.png" 1200 pc -m 3072 -smp 2 -vga std -cdrom "$iso" \
-  -boot order=d -serial "file:$work/serial-bios.log"
+if [[ $only != recovery ]]; then
+  echo "== BIOS, the ISO as a CD"
+  boot_to_window "$work/boot-bios.png" 1200 pc -m 3072 -smp 2 -vga std -cdrom "$iso" \
+    -boot order=d -serial "file:$work/serial-bios.log"
 
-echo "== UEFI with Secure Boot enforced, the image as a USB stick"
-ovmf=/usr/share/OVMF
-[[ -f $ovmf/OVMF_CODE_4M.secboot.fd && -f $ovmf/OVMF_VARS_4M.ms.fd ]] ||
-  { echo "missing OVMF's Secure Boot firmware (package ovmf)" >&2; exit 1; }
-# Firmware that enforces Secure Boot: the code built for it, run with SMM, and a fresh copy
-# of the variables that enroll Microsoft's keys (Debian's shim is signed with them). Sets
-# SECURE to the QEMU arguments.
-secure_firmware() {
-  cp "$ovmf/OVMF_VARS_4M.ms.fd" "$work/vars-$1.fd"
-  SECURE=(-global "driver=cfi.pflash01,property=secure,value=on"
-    -drive "if=pflash,format=raw,unit=0,readonly=on,file=$ovmf/OVMF_CODE_4M.secboot.fd"
-    -drive "if=pflash,format=raw,unit=1,file=$work/vars-$1.fd")
-}
-secure_firmware image
-boot_to_window "$work/boot-uefi-secure.png" 1500 q35,smm=on -m 3072 -smp 2 -vga std \
-  "${SECURE[@]}" -device qemu-xhci \
-  -drive "if=none,id=stick,format=raw,readonly=on,file=$iso" \
-  -device usb-storage,drive=stick,removable=on,bootindex=0 \
-  -serial "file:$work/serial-uefi.log"
+  echo "== UEFI with Secure Boot enforced, the image as a USB stick"
+  ovmf=/usr/share/OVMF
+  [[ -f $ovmf/OVMF_CODE_4M.secboot.fd && -f $ovmf/OVMF_VARS_4M.ms.fd ]] ||
+    { echo "missing OVMF's Secure Boot firmware (package ovmf)" >&2; exit 1; }
+  # Firmware that enforces Secure Boot: the code built for it, run with SMM, and a fresh copy
+  # of the variables that enroll Microsoft's keys (Debian's shim is signed with them). Sets
+  # SECURE to the QEMU arguments.
+  secure_firmware() {
+    cp "$ovmf/OVMF_VARS_4M.ms.fd" "$work/vars-$1.fd"
+    SECURE=(-global "driver=cfi.pflash01,property=secure,value=on"
+      -drive "if=pflash,format=raw,unit=0,readonly=on,file=$ovmf/OVMF_CODE_4M.secboot.fd"
+      -drive "if=pflash,format=raw,unit=1,file=$work/vars-$1.fd")
+  }
+  secure_firmware image
+  boot_to_window "$work/boot-uefi-secure.png" 1500 q35,smm=on -m 3072 -smp 2 -vga std \
+    "${SECURE[@]}" -device qemu-xhci \
+    -drive "if=none,id=stick,format=raw,readonly=on,file=$iso" \
+    -device usb-storage,drive=stick,removable=on,bootindex=0 \
+    -serial "file:$work/serial-uefi.log"
 
-echo "== Control: the same firmware refuses an unsigned boot loader"
-# GRUB's own unsigned build as the removable-media loader of a FAT disk.
-unsigned=$work/unsigned.img
-truncate -s 32M "$unsigned"
-echo 'label: gpt
-start=2048, type=C12A7328-F81F-11D2-BA4B-00A0C93EC93B' | sfdisk -q "$unsigned"
-mformat -i "$unsigned@@1M" ::
-mmd -i "$unsigned@@1M" ::/EFI ::/EFI/BOOT
-mcopy -i "$unsigned@@1M" /usr/lib/grub/x86_64-efi/monolithic/grubx64.efi ::/EFI/BOOT/BOOTX64.EFI
-secure_firmware unsigned
-start_vm -machine "q35,smm=on,accel=$accel" -m 512 "${SECURE[@]}" \
-  -drive "if=none,id=unsigned,format=raw,file=$unsigned" \
-  -device virtio-blk-pci,drive=unsigned,bootindex=0 -serial "file:$work/serial-unsigned.log"
-refused=no
-for _ in $(seq 120); do
-  if grep -aq "failed to load .*: Access Denied" "$work/serial-unsigned.log" 2>/dev/null; then
-    refused=yes
-    break
-  fi
-  sleep 1
-done
-stop_vm
-echo "unsigned boot loader refused: $refused"
-[[ $refused == yes ]] || { echo "the firmware did not refuse an unsigned boot loader" >&2; exit 1; }
+  echo "== Control: the same firmware refuses an unsigned boot loader"
+  # GRUB's own unsigned build as the removable-media loader of a FAT disk.
+  unsigned=$work/unsigned.img
+  truncate -s 32M "$unsigned"
+  printf '%s\n' 'label: gpt' \
+    'start=2048, type=C12A7328-F81F-11D2-BA4B-00A0C93EC93B' | sfdisk -q "$unsigned"
+  mformat -i "$unsigned@@1M" ::
+  mmd -i "$unsigned@@1M" ::/EFI ::/EFI/BOOT
+  mcopy -i "$unsigned@@1M" /usr/lib/grub/x86_64-efi/monolithic/grubx64.efi ::/EFI/BOOT/BOOTX64.EFI
+  secure_firmware unsigned
+  start_vm -machine "q35,smm=on,accel=$accel" -m 512 "${SECURE[@]}" \
+    -drive "if=none,id=unsigned,format=raw,file=$unsigned" \
+    -device virtio-blk-pci,drive=unsigned,bootindex=0 -serial "file:$work/serial-unsigned.log"
+  refused=no
+  for _ in $(seq 120); do
+    if grep -aq "failed to load .*: Access Denied" "$work/serial-unsigned.log" 2>/dev/null; then
+      refused=yes
+      break
+    fi
+    sleep 1
+  done
+  stop_vm
+  echo "unsigned boot loader refused: $refused"
+  [[ $refused == yes ]] || { echo "the firmware did not refuse an unsigned boot loader" >&2; exit 1; }
+fi
 
 echo "== A whole recovery by keyboard, with NICs, internal disks and two sticks"
 # Internal disks with known bytes: ext4 with a file (a dirty journal would be replayed by
