@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Test of the live image that scripts/image.sh wrote to dist/:
-#  1. the image holds no network driver: no network .ko file in its root or its initramfs;
+#  1. the image holds no network driver: no network .ko file in its root or its initramfs,
+#     and no program that would bring a link up (systemd-networkd, DHCP clients);
 #  2. it boots under QEMU from the ISO as a CD on a BIOS machine and shows the wizard's
 #     welcome page full screen (QMP screendumps; the last one is kept as boot-bios.png to be
 #     looked at);
@@ -65,6 +66,14 @@ for initrd in "$work"/live/initrd.img*; do
 done
 echo "network .ko files: root $in_root, initramfs $in_initrd"
 ((in_root == 0 && in_initrd == 0)) || exit 1
+# Nor a program that would bring a link up: systemd's network manager (the systemd package
+# ships it), DHCP clients and the usual network managers.
+net_programs='^squashfs-root/(usr/)?(s?bin|lib/systemd|libexec)/(systemd-networkd|networkctl'
+net_programs+='|systemd-networkd-wait-online|dhclient|dhcpcd|udhcpc|NetworkManager|connmand'
+net_programs+='|wpa_supplicant|iwd)$'
+programs=$(unsquashfs -l "$work/live/filesystem.squashfs" | grep -E "$net_programs" || true)
+echo "network programs: $(grep -c . <<<"$programs" || true)${programs:+ ($programs)}"
+[[ -z $programs ]] || exit 1
 
 # Starts a machine in the background with the QEMU arguments given (its messages go to
 # qemu.log); sets VM to its id.
