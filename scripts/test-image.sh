@@ -13,8 +13,9 @@
 #     (SATA with ext4, NVMe with a swap signature), the image as a USB stick and a FAT stick
 #     with the wallet data file: the mnemonics typed with QMP send-key, the file opened from
 #     the stick in the open dialog (which mounts it), the key file saved to the stick, the
-#     window closed and "关机" chosen. The console says only lo exists, no swap is in use
-#     and no device is mounted before the session, and at power-off that the dialogs
+#     window closed and "关机" chosen. The console says only lo exists, no swap is in use,
+#     no device is mounted and no virtual terminal offers a login before the session, and
+#     at power-off that the dialogs
 #     offered the stick alone (not the boot medium's partitions nor the internal disks);
 #     the success page says the stick may be pulled; the key file read back with mtools is
 #     the expected one; the captures hold 0 frames from the guest (what the user network
@@ -268,9 +269,10 @@ fi
 # The console's lines, after the kernel's time stamp and the unit's name.
 reports=$(tr -d '\r' <"$work/serial-probe.log" | grep -ao 'kestrune-live [a-z-]*: .*' || true)
 echo "$reports"
-report_ok() { # WHEN MOUNTED: the console's line for that moment says lo only, no swap, MOUNTED
-  grep -qxE "kestrune-live $1: network links: lo; swap areas: 0; mounted devices: $2" \
-    <<<"$reports"
+report_ok() { # WHEN MOUNTED: the console's line for that moment says lo only, no swap,
+  # MOUNTED and no virtual terminal offering a login
+  local line="kestrune-live $1: network links: lo; swap areas: 0; mounted devices: $2"
+  grep -qxE "$line; logins on terminals: none" <<<"$reports"
 }
 report_ok start-up none || { echo "the start-up report is missing or wrong" >&2; exit 1; }
 # At power-off the stick may still be mounted where the dialog mounted it, and nothing else.
