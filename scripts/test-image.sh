@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Test of the live image that scripts/image.sh wrote to dist/:
 #  1. the image holds no network driver: no network .ko file in its root or its initramfs,
-#     and no program that would bring a link up (systemd-networkd, DHCP clients);
+#     and no program that would bring a link up (systemd-networkd, DHCP clients); its own
+#     polkitd, asked with pkcheck in a chroot of its root, refuses the kiosk user a mount on
+#     the SATA disk (and on other drives neither on USB nor an SD card) and leaves one on a
+#     USB stick or an SD card to polkit's defaults (packaging/tests/pkcheck_mounts.sh);
 #  2. it boots under QEMU from the ISO as a CD on a BIOS machine and shows the wizard's
 #     welcome page full screen (QMP screendumps; the last one is kept as boot-bios.png to be
 #     looked at);
@@ -38,7 +41,7 @@ only=${2:-}
 root=$REPO_ROOT
 "$root/scripts/install-deps.sh" image
 need_tools qemu-system-x86_64 xorriso unsquashfs python3 convert mformat mcopy mkfs.ext4 \
-  mkswap sfdisk cmp
+  mkswap sfdisk cmp unshare chroot
 version=$(head -n1 "$root/VERSION")
 name=kestrune-recovery-live-$version-amd64
 iso=$root/dist/$name.iso
@@ -75,6 +78,18 @@ net_programs+='|wpa_supplicant|iwd)$'
 programs=$(unsquashfs -l "$work/live/filesystem.squashfs" | grep -E "$net_programs" || true)
 echo "network programs: $(grep -c . <<<"$programs" || true)${programs:+ ($programs)}"
 [[ -z $programs ]] || exit 1
+
+echo "== Mounts the image's polkit rules allow the kiosk user"
+# The image's own polkitd and rules, in a chroot of its root inside a mount and PID
+# namespace of this test (nothing it starts outlives it).
+unsquashfs -q -n -d "$work/root" "$work/live/filesystem.squashfs" >/dev/null
+cp "$root/packaging/tests/pkcheck_mounts.sh" "$work/root/pkcheck-mounts"
+# shellcheck disable=SC2016 # the inner shell expands its own argument
+unshare --mount --pid --fork --kill-child sh -c '
+  mount -t proc proc "$1/proc" && mount -t sysfs sysfs "$1/sys" && mount --rbind /dev "$1/dev" &&
+    mount -t tmpfs tmpfs "$1/run" && exec chroot "$1" /bin/sh /pkcheck-mounts' sh "$work/root" ||
+  { echo "the polkit rules allow a mount they should refuse, or refuse a stick" >&2; exit 1; }
+rm -rf --one-file-system "$work/root"
 
 # Starts a machine in the background with the QEMU arguments given (its messages go to
 # qemu.log); sets VM to its id.
