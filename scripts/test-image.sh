@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Test of the live image that scripts/image.sh wrote to dist/:
-#  1. the image holds no network driver: no network .ko file in its root or its initramfs;
+#  1. the image holds no network driver: no network .ko file in its root or its initramfs,
+#     and no program that would bring a link up (systemd-networkd, DHCP clients); its own
+#     polkitd, asked with pkcheck in a chroot of its root, refuses the kiosk user a mount on
+#     the SATA disk (and on other drives neither on USB nor an SD card) and leaves one on a
+#     USB stick or an SD card to polkit's defaults (packaging/tests/pkcheck_mounts.sh);
 #  2. it boots under QEMU from the ISO as a CD on a BIOS machine and shows the wizard's
 #     welcome page full screen (QMP screendumps; the last one is kept as boot-bios.png to be
 #     looked at);
@@ -12,8 +16,9 @@
 #     (SATA with ext4, NVMe with a swap signature), the image as a USB stick and a FAT stick
 #     with the wallet data file: the mnemonics typed with QMP send-key, the file opened from
 #     the stick in the open dialog (which mounts it), the key file saved to the stick, the
-#     window closed and "关机" chosen. The console says only lo exists, no swap is in use
-#     and no device is mounted before the session, and at power-off that the dialogs
+#     window closed and "关机" chosen. The console says only lo exists, no swap is in use,
+#     no device is mounted and no virtual terminal offers a login before the session, and
+#     at power-off that the dialogs
 #     offered the stick alone (not the boot medium's partitions nor the internal disks);
 #     the success page says the stick may be pulled; the key file read back with mtools is
 #     the expected one; the captures hold 0 frames from the guest (what the user network
@@ -25,14 +30,18 @@
 # these machines it often does not, and TCG takes over.
 # Prints the ISO size, the package count, the accelerator, the boot-to-window seconds and
 # the recovery's seconds from the welcome page to power-off.
-# Usage: scripts/test-image.sh BUILD_DIR   (works in BUILD_DIR/image-test)
+# Usage: scripts/test-image.sh BUILD_DIR [recovery]   (works in BUILD_DIR/image-test)
+#   recovery: the static check, the recovery by keyboard and its control only, without the
+#             BIOS and Secure Boot machines (to run the recovery again and again)
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 take_build_dir "${1:-}"
+only=${2:-}
+[[ -z $only || $only == recovery ]] || usage_error
 root=$REPO_ROOT
 "$root/scripts/install-deps.sh" image
 need_tools qemu-system-x86_64 xorriso unsquashfs python3 convert mformat mcopy mkfs.ext4 \
-  mkswap sfdisk cmp
+  mkswap sfdisk cmp unshare chroot
 version=$(head -n1 "$root/VERSION")
 name=kestrune-recovery-live-$version-amd64
 iso=$root/dist/$name.iso
@@ -40,6 +49,9 @@ iso=$root/dist/$name.iso
 work=$BUILD_DIR/image-test
 rm -rf "$work"
 mkdir -p "$work"
+# The QMP socket is named from this folder: a socket's path holds at most 107 bytes, and the
+# checkout may lie deep.
+cd "$work"
 qmp=$root/packaging/tests/qmp.py
 pcap_count=$root/packaging/tests/pcap_count.py
 recover_by_keyboard=$root/packaging/tests/recover_by_keyboard.py
@@ -58,6 +70,26 @@ for initrd in "$work"/live/initrd.img*; do
 done
 echo "network .ko files: root $in_root, initramfs $in_initrd"
 ((in_root == 0 && in_initrd == 0)) || exit 1
+# Nor a program that would bring a link up: systemd's network manager (the systemd package
+# ships it), DHCP clients and the usual network managers.
+net_programs='^squashfs-root/(usr/)?(s?bin|lib/systemd|libexec)/(systemd-networkd|networkctl'
+net_programs+='|systemd-networkd-wait-online|dhclient|dhcpcd|udhcpc|NetworkManager|connmand'
+net_programs+='|wpa_supplicant|iwd)$'
+programs=$(unsquashfs -l "$work/live/filesystem.squashfs" | grep -E "$net_programs" || true)
+echo "network programs: $(grep -c . <<<"$programs" || true)${programs:+ ($programs)}"
+[[ -z $programs ]] || exit 1
+
+echo "== Mounts the image's polkit rules allow the kiosk user"
+# The image's own polkitd and rules, in a chroot of its root inside a mount and PID
+# namespace of this test (nothing it starts outlives it).
+unsquashfs -q -n -d "$work/root" "$work/live/filesystem.squashfs" >/dev/null
+cp "$root/packaging/tests/pkcheck_mounts.sh" "$work/root/pkcheck-mounts"
+# shellcheck disable=SC2016 # the inner shell expands its own argument
+unshare --mount --pid --fork --kill-child sh -c '
+  mount -t proc proc "$1/proc" && mount -t sysfs sysfs "$1/sys" && mount --rbind /dev "$1/dev" &&
+    mount -t tmpfs tmpfs "$1/run" && exec chroot "$1" /bin/sh /pkcheck-mounts' sh "$work/root" ||
+  { echo "the polkit rules allow a mount they should refuse, or refuse a stick" >&2; exit 1; }
+rm -rf --one-file-system "$work/root"
 
 # Starts a machine in the background with the QEMU arguments given (its messages go to
 # qemu.log); sets VM to its id.
@@ -98,15 +130,15 @@ share() {
 boot_to_window() {
   local shot=$1 limit=$2
   shift 2
-  rm -f "$work/qmp.sock"
+  rm -f qmp.sock
   local start
   start=$(date +%s)
-  start_vm -machine "$1,accel=$accel" "${@:2}" -qmp "unix:$work/qmp.sock,server=on,wait=off"
+  start_vm -machine "$1,accel=$accel" "${@:2}" -qmp "unix:qmp.sock,server=on,wait=off"
   local last="" width page card sum
   while (($(date +%s) - start < limit)); do
     sleep 3
     kill -0 "$vm" 2>/dev/null || { echo "the machine stopped" >&2; return 1; }
-    "$qmp" "$work/qmp.sock" "{\"execute\": \"screendump\", \"arguments\": {\"filename\": \"$work/now.png\", \"format\": \"png\"}}" >/dev/null 2>&1 || continue
+    "$qmp" qmp.sock "{\"execute\": \"screendump\", \"arguments\": {\"filename\": \"$work/now.png\", \"format\": \"png\"}}" >/dev/null 2>&1 || continue
     # The shares of the screen in the page's background colour and in white, in per cent.
     read -r width page < <(share "$work/now.png" '#F0F2F5')
     read -r width card < <(share "$work/now.png" white)
@@ -127,54 +159,56 @@ boot_to_window() {
   return 1
 }
 
-echo "== BIOS, the ISO as a CD"
-boot_to_window "$work/boot-bios.png" 1200 pc -m 3072 -smp 2 -vga std -cdrom "$iso" \
-  -boot order=d -serial "file:$work/serial-bios.log"
+if [[ $only != recovery ]]; then
+  echo "== BIOS, the ISO as a CD"
+  boot_to_window "$work/boot-bios.png" 1200 pc -m 3072 -smp 2 -vga std -cdrom "$iso" \
+    -boot order=d -serial "file:$work/serial-bios.log"
 
-echo "== UEFI with Secure Boot enforced, the image as a USB stick"
-ovmf=/usr/share/OVMF
-[[ -f $ovmf/OVMF_CODE_4M.secboot.fd && -f $ovmf/OVMF_VARS_4M.ms.fd ]] ||
-  { echo "missing OVMF's Secure Boot firmware (package ovmf)" >&2; exit 1; }
-# Firmware that enforces Secure Boot: the code built for it, run with SMM, and a fresh copy
-# of the variables that enroll Microsoft's keys (Debian's shim is signed with them). Sets
-# SECURE to the QEMU arguments.
-secure_firmware() {
-  cp "$ovmf/OVMF_VARS_4M.ms.fd" "$work/vars-$1.fd"
-  SECURE=(-global "driver=cfi.pflash01,property=secure,value=on"
-    -drive "if=pflash,format=raw,unit=0,readonly=on,file=$ovmf/OVMF_CODE_4M.secboot.fd"
-    -drive "if=pflash,format=raw,unit=1,file=$work/vars-$1.fd")
-}
-secure_firmware image
-boot_to_window "$work/boot-uefi-secure.png" 1500 q35,smm=on -m 3072 -smp 2 -vga std \
-  "${SECURE[@]}" -device qemu-xhci \
-  -drive "if=none,id=stick,format=raw,readonly=on,file=$iso" \
-  -device usb-storage,drive=stick,removable=on,bootindex=0 \
-  -serial "file:$work/serial-uefi.log"
+  echo "== UEFI with Secure Boot enforced, the image as a USB stick"
+  ovmf=/usr/share/OVMF
+  [[ -f $ovmf/OVMF_CODE_4M.secboot.fd && -f $ovmf/OVMF_VARS_4M.ms.fd ]] ||
+    { echo "missing OVMF's Secure Boot firmware (package ovmf)" >&2; exit 1; }
+  # Firmware that enforces Secure Boot: the code built for it, run with SMM, and a fresh copy
+  # of the variables that enroll Microsoft's keys (Debian's shim is signed with them). Sets
+  # SECURE to the QEMU arguments.
+  secure_firmware() {
+    cp "$ovmf/OVMF_VARS_4M.ms.fd" "$work/vars-$1.fd"
+    SECURE=(-global "driver=cfi.pflash01,property=secure,value=on"
+      -drive "if=pflash,format=raw,unit=0,readonly=on,file=$ovmf/OVMF_CODE_4M.secboot.fd"
+      -drive "if=pflash,format=raw,unit=1,file=$work/vars-$1.fd")
+  }
+  secure_firmware image
+  boot_to_window "$work/boot-uefi-secure.png" 1500 q35,smm=on -m 3072 -smp 2 -vga std \
+    "${SECURE[@]}" -device qemu-xhci \
+    -drive "if=none,id=stick,format=raw,readonly=on,file=$iso" \
+    -device usb-storage,drive=stick,removable=on,bootindex=0 \
+    -serial "file:$work/serial-uefi.log"
 
-echo "== Control: the same firmware refuses an unsigned boot loader"
-# GRUB's own unsigned build as the removable-media loader of a FAT disk.
-unsigned=$work/unsigned.img
-truncate -s 32M "$unsigned"
-echo 'label: gpt
-start=2048, type=C12A7328-F81F-11D2-BA4B-00A0C93EC93B' | sfdisk -q "$unsigned"
-mformat -i "$unsigned@@1M" ::
-mmd -i "$unsigned@@1M" ::/EFI ::/EFI/BOOT
-mcopy -i "$unsigned@@1M" /usr/lib/grub/x86_64-efi/monolithic/grubx64.efi ::/EFI/BOOT/BOOTX64.EFI
-secure_firmware unsigned
-start_vm -machine "q35,smm=on,accel=$accel" -m 512 "${SECURE[@]}" \
-  -drive "if=none,id=unsigned,format=raw,file=$unsigned" \
-  -device virtio-blk-pci,drive=unsigned,bootindex=0 -serial "file:$work/serial-unsigned.log"
-refused=no
-for _ in $(seq 120); do
-  if grep -aq "failed to load .*: Access Denied" "$work/serial-unsigned.log" 2>/dev/null; then
-    refused=yes
-    break
-  fi
-  sleep 1
-done
-stop_vm
-echo "unsigned boot loader refused: $refused"
-[[ $refused == yes ]] || { echo "the firmware did not refuse an unsigned boot loader" >&2; exit 1; }
+  echo "== Control: the same firmware refuses an unsigned boot loader"
+  # GRUB's own unsigned build as the removable-media loader of a FAT disk.
+  unsigned=$work/unsigned.img
+  truncate -s 32M "$unsigned"
+  printf '%s\n' 'label: gpt' \
+    'start=2048, type=C12A7328-F81F-11D2-BA4B-00A0C93EC93B' | sfdisk -q "$unsigned"
+  mformat -i "$unsigned@@1M" ::
+  mmd -i "$unsigned@@1M" ::/EFI ::/EFI/BOOT
+  mcopy -i "$unsigned@@1M" /usr/lib/grub/x86_64-efi/monolithic/grubx64.efi ::/EFI/BOOT/BOOTX64.EFI
+  secure_firmware unsigned
+  start_vm -machine "q35,smm=on,accel=$accel" -m 512 "${SECURE[@]}" \
+    -drive "if=none,id=unsigned,format=raw,file=$unsigned" \
+    -device virtio-blk-pci,drive=unsigned,bootindex=0 -serial "file:$work/serial-unsigned.log"
+  refused=no
+  for _ in $(seq 120); do
+    if grep -aq "failed to load .*: Access Denied" "$work/serial-unsigned.log" 2>/dev/null; then
+      refused=yes
+      break
+    fi
+    sleep 1
+  done
+  stop_vm
+  echo "unsigned boot loader refused: $refused"
+  [[ $refused == yes ]] || { echo "the firmware did not refuse an unsigned boot loader" >&2; exit 1; }
+fi
 
 echo "== A whole recovery by keyboard, with NICs, internal disks and two sticks"
 # Internal disks with known bytes: ext4 with a file (a dirty journal would be replayed by
@@ -222,7 +256,7 @@ KEEP_VM=1 boot_to_window "$work/boot-probe.png" 1500 pc -m 3072 -smp 2 -vga std 
   -device usb-storage,drive=stick,removable=on \
   -serial "file:$work/serial-probe.log"
 recovery_start=$(date +%s)
-"$recover_by_keyboard" "$work/qmp.sock" "$fixture/shares.txt" /media/kiosk/STICK "$work/shots"
+"$recover_by_keyboard" qmp.sock "$fixture/shares.txt" /media/kiosk/STICK "$work/shots"
 echo "recovery typed; \"关机\" chosen (screens: $work/shots)"
 # The success page says the stick may be pulled (its green box); FAT keeps no file
 # permissions, so it also warns of that (amber).
@@ -250,9 +284,10 @@ fi
 # The console's lines, after the kernel's time stamp and the unit's name.
 reports=$(tr -d '\r' <"$work/serial-probe.log" | grep -ao 'kestrune-live [a-z-]*: .*' || true)
 echo "$reports"
-report_ok() { # WHEN MOUNTED: the console's line for that moment says lo only, no swap, MOUNTED
-  grep -qxE "kestrune-live $1: network links: lo; swap areas: 0; mounted devices: $2" \
-    <<<"$reports"
+report_ok() { # WHEN MOUNTED: the console's line for that moment says lo only, no swap,
+  # MOUNTED and no virtual terminal offering a login
+  local line="kestrune-live $1: network links: lo; swap areas: 0; mounted devices: $2"
+  grep -qxE "$line; logins on terminals: none" <<<"$reports"
 }
 report_ok start-up none || { echo "the start-up report is missing or wrong" >&2; exit 1; }
 # At power-off the stick may still be mounted where the dialog mounted it, and nothing else.

@@ -5,24 +5,27 @@ Usage: recover_by_keyboard.py SOCKET SHARES STICK_FOLDER SHOTS
   SOCKET        the machine's QMP socket, with the wizard's welcome page on screen
   SHARES        a file whose first three lines are the three mnemonics
   STICK_FOLDER  where the stick is mounted in the guest, e.g. /media/kiosk/STICK
-  SHOTS         a folder for a screendump after each step, to be looked at
+  SHOTS         a folder for a screendump after each step, to be looked at (and
+                screen.ppm, the last screen read)
 
 Starts the recovery, types the three mnemonics, opens the wallet data file from the stick
 (chosen in the open dialog's list of places, which mounts it), saves recovered_data.csv on
 the stick, closes the window and chooses "关机" in the closing dialog. Each key goes as QMP
-send-key, as a user's key would. Keys that only move the focus are followed by a wait until
-the screen holds still; a key that brings a new page or dialog, by a wait until the screen
-has changed by at least as many pixel rows as that new screen changes (more than a focus
-ring does), or shows a colour of its own, and then holds still. A machine without KVM is
-slow, so each wait may last up to two minutes. Exits 1, naming the step, when a screen does
-not come; the caller checks the result, the file on the stick after power-off.
+send-key, as a user's key would. Each key that only moves the focus is followed by a wait
+until the screen holds still, so that none is sent while the guest is too busy to take it; a
+key that brings a new page or dialog, by a wait until the screen has changed by at least as
+many pixel rows as that new screen changes (more than a focus ring does), or shows a colour
+of its own, and then holds still. In the open dialog the keys are checked by what they do:
+the places list's selection must move where the keys send it, and the stick's listing must
+show its file selected; keys that did nothing are sent again. A machine without KVM is slow,
+so each step may last up to two minutes. Exits 1, naming the step, when a screen does not
+come; the caller checks the result, the file on the stick after power-off.
 """
 
 import json
 import os
 import socket
 import sys
-import tempfile
 import time
 
 from qmp import read_message
@@ -35,10 +38,17 @@ CURSOR_ROWS = 24
 # A new page or dialog changes more rows than this; a focus ring moving changes fewer.
 NEW_SCREEN_ROWS = 150
 WAIT_SECONDS = 120
+# A key that left the screen as it was for this long went unseen (a stick being mounted on
+# a slow machine leaves the screen still for seconds).
+PRESS_AGAIN_SECONDS = 40
 # The success page's box that says the stick may be pulled, and the background of GTK's
 # dialogs (the closing dialog on the black screen the window leaves).
 SAFE_TO_PULL_BOX = "e8f5e9"
 DIALOG_BACKGROUND = "f6f5f4"
+# GTK's colour for a selected row, in the open dialog's list of places and in its file list.
+SELECTED_ROW = "3584e4"
+# A selected row is this many pixel rows tall at least; a focus ring's line is thinner.
+SELECTED_ROW_HEIGHT = 12
 
 
 class ScreenNotReached(Exception):
@@ -48,7 +58,9 @@ class ScreenNotReached(Exception):
 class Machine:
     """A QMP connection to a running machine."""
 
-    def __init__(self, path):
+    def __init__(self, path, scratch):
+        """Connects to the QMP socket PATH; screendumps to be read go in the folder SCRATCH."""
+        self.screen = os.path.join(scratch, "screen.ppm")
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.settimeout(60)
         self.sock.connect(path)
@@ -83,11 +95,9 @@ class Machine:
 
     def rows(self):
         """The screen now, as a list of its pixel rows (bytes)."""
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "screen.ppm")
-            self.command("screendump", filename=path)
-            with open(path, "rb") as dump:
-                data = dump.read()
+        self.command("screendump", filename=self.screen)
+        with open(self.screen, "rb") as dump:
+            data = dump.read()
         # A binary PPM: "P6", width, height and the maximum value, then RGB rows.
         fields = data.split(maxsplit=4)
         width, height = int(fields[1]), int(fields[2])
@@ -114,10 +124,11 @@ class Machine:
         raise ScreenNotReached(step)
 
     def focus(self, step, *combinations):
-        """Presses keys that move the focus, and waits until the screen holds still."""
+        """Presses keys that move the focus, each once the screen holds still after the one
+        before."""
         for combination in combinations:
             self.key(combination)
-        self.settle(step)
+            self.settle(step)
 
     def step(self, name, combination, changed_rows=NEW_SCREEN_ROWS, colour=None):
         """Presses a combination that brings a new screen, and waits for it: more than
@@ -126,11 +137,102 @@ class Machine:
         self.key(combination)
         self.settle(name, before, changed_rows, colour)
 
+    def select_stick(self, step):
+        """In the open dialog, just shown with the focus in its file list, moves the focus
+        back to the list of places and selects the stick there: the last device, just above
+        "Other Locations" at the list's end. Four Shift+Tab lie between the two lists (the
+        name column, the path bar's folder button and its back button); a key the dialog
+        did not take leaves the focus short of the places, so End must be seen to move the
+        places' selection (the focus is then in that list) and Up to move it a row higher,
+        or one more Shift+Tab goes before trying again. Raises ScreenNotReached naming STEP
+        when the stick is not selected within WAIT_SECONDS."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        self.settle(step)
+        self.focus(step, "shift-tab", "shift-tab", "shift-tab", "shift-tab")
+        while True:
+            self.focus(step, "end")
+            last = selected_place(self.rows())
+            self.focus(step, "up")
+            above = selected_place(self.rows())
+            if last is not None and above is not None and above < last:
+                return
+            if time.monotonic() > deadline:
+                raise ScreenNotReached(step)
+            self.focus(step, "shift-tab")
+
+    def open_stick(self, step):
+        """Opens the place selected in the open dialog's list with Enter, which mounts the
+        stick, and waits until the dialog lists its files with the first one selected. An
+        Enter that left the screen as it was for PRESS_AGAIN_SECONDS went unseen, and is
+        pressed again. Raises ScreenNotReached naming STEP after WAIT_SECONDS."""
+        before = last = self.rows()
+        deadline = time.monotonic() + WAIT_SECONDS
+        pressed = time.monotonic()
+        self.key("ret")
+        while time.monotonic() < deadline:
+            time.sleep(1)
+            now = self.rows()
+            still = differing_rows(now, last) <= CURSOR_ROWS
+            if still and file_selected(now):
+                return
+            unchanged = differing_rows(now, before) <= CURSOR_ROWS
+            if still and unchanged and time.monotonic() - pressed > PRESS_AGAIN_SECONDS:
+                self.key("ret")
+                pressed = time.monotonic()
+            last = now
+        raise ScreenNotReached(step)
+
 
 def rows_with(rows, colour):
     """How many of the screen's ROWS hold a run of eight pixels of COLOUR (hex RGB)."""
     run = bytes.fromhex(colour) * 8
     return sum(1 for row in rows if run in row)
+
+
+def selected_spans(rows):
+    """For each of the screen's ROWS, the columns (left, right) between which it holds runs
+    of eight pixels of GTK's selected-row colour, or None: a selected row's text, icon and
+    focus ring lie inside its span."""
+    run = bytes.fromhex(SELECTED_ROW) * 8
+    spans = []
+    for row in rows:
+        left = row.find(run)
+        while left >= 0 and left % 3:
+            left = row.find(run, left + 1)
+        if left < 0:
+            spans.append(None)
+            continue
+        right = row.rfind(run)
+        while right % 3:
+            right = row.rfind(run, 0, right + len(run) - 1)
+        spans.append((left // 3, (right + len(run)) // 3))
+    return spans
+
+
+def selected_place(rows):
+    """The top row of the one place selected in the open dialog's list of places, or None: a
+    band of SELECTED_ROW_HEIGHT rows or more whose spans are at most a quarter of the
+    screen's width (a file list's selected row spans more; none is selected in the folder
+    the dialog starts in)."""
+    width = len(rows[0]) // 3
+    bands, top = [], None
+    for number, span in enumerate(selected_spans(rows) + [None]):
+        narrow = span is not None and span[1] - span[0] <= width // 4
+        if narrow and top is None:
+            top = number
+        elif not narrow and top is not None:
+            if number - top >= SELECTED_ROW_HEIGHT:
+                bands.append(top)
+            top = None
+    return bands[0] if len(bands) == 1 else None
+
+
+def file_selected(rows):
+    """Whether the open dialog's file list shows a selected row: SELECTED_ROW_HEIGHT rows or
+    more whose spans cross two fifths of the screen's width."""
+    width = len(rows[0]) // 3
+    wide = [span for span in selected_spans(rows) if span and span[1] - span[0] > width * 2 // 5]
+    return len(wide) >= SELECTED_ROW_HEIGHT
 
 
 def differing_rows(one, other):
@@ -156,17 +258,14 @@ def drive(machine, mnemonics, stick, shots):
     machine.shot(shots, "recovery-4-file-step")
 
     # The file area takes the focus first and opens the dialog on Enter. The dialog starts
-    # in its file list (the home folder, empty); four steps back, past the name column, the
-    # path bar's folder button and its back button, lies the list of places. The stick is
-    # the last device, just above "Other Locations" at the list's end; choosing it mounts it
-    # and shows its files, the first one selected (the path bar and the list change, fewer
-    # rows than a new screen), and Alt+O is the dialog's "_Open".
+    # in its file list (the home folder, empty); the stick is chosen in its list of places,
+    # which mounts it and shows its files, the first one selected, and Alt+O is the dialog's
+    # "_Open".
     machine.focus("the file area", "tab")
     machine.step("the open dialog", "ret")
-    machine.focus("the stick in the places", "shift-tab", "shift-tab", "shift-tab", "shift-tab",
-                  "end", "up")
+    machine.select_stick("the stick in the places")
     machine.shot(shots, "recovery-5-open-dialog-stick")
-    machine.step("the stick's files", "ret", changed_rows=40)
+    machine.open_stick("the stick's files")
     machine.shot(shots, "recovery-6-open-dialog-files")
     machine.step("the chosen file on the page", "alt-o")
 
@@ -197,10 +296,10 @@ def main(argv):
     if len(argv) != 5:
         print(__doc__, file=sys.stderr)
         return 2
-    machine = Machine(argv[1])
+    stick, shots = argv[3], argv[4]
+    machine = Machine(argv[1], shots)
     with open(argv[2], encoding="utf-8") as shares:
         mnemonics = shares.read().split("\n")[:3]
-    stick, shots = argv[3], argv[4]
     try:
         drive(machine, mnemonics, stick, shots)
     except ScreenNotReached as missing:
