@@ -30,7 +30,7 @@ RANKS = {
 
     # The signing layer: what its families share, then one folder a family.
     "signing/shared": 1,
-    "signing/evm": 2,
+    "signing/evm": 2, "signing/keys": 2,
 
     "shell/bridge": 6,
     "shell/summary": 7,
