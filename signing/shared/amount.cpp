@@ -12,6 +12,14 @@ mpz_class FromBytes(std::span<const std::uint8_t> bigEndian) {
   return v;
 }
 
+std::vector<std::uint8_t> ToBytes(const mpz_class& v) {
+  std::vector<std::uint8_t> out((mpz_sizeinbase(v.get_mpz_t(), 2) + 7) / 8);
+  std::size_t written = 0;
+  if (v != 0) mpz_export(out.data(), &written, 1, 1, 1, 0, v.get_mpz_t());
+  out.resize(written);
+  return out;
+}
+
 }  // namespace
 
 std::string DecimalOf(std::span<const std::uint8_t> bigEndian) {
@@ -30,12 +38,11 @@ std::string UnitsOf(std::span<const std::uint8_t> bigEndian, unsigned decimals) 
 
 std::vector<std::uint8_t> Multiply(std::span<const std::uint8_t> a,
                                    std::span<const std::uint8_t> b) {
-  const mpz_class product = FromBytes(a) * FromBytes(b);
-  std::vector<std::uint8_t> out((mpz_sizeinbase(product.get_mpz_t(), 2) + 7) / 8);
-  std::size_t written = 0;
-  if (product != 0) mpz_export(out.data(), &written, 1, 1, 1, 0, product.get_mpz_t());
-  out.resize(written);
-  return out;
+  return ToBytes(FromBytes(a) * FromBytes(b));
+}
+
+std::vector<std::uint8_t> Add(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  return ToBytes(FromBytes(a) + FromBytes(b));
 }
 
 }  // namespace kestrune::signing

@@ -19,6 +19,9 @@ std::string DecimalOf(std::span<const std::uint8_t> bigEndian);
 // "12" (no trailing zeros, no point for a whole number).
 std::string UnitsOf(std::span<const std::uint8_t> bigEndian, unsigned decimals);
 
+// Returns a + b as big-endian bytes with no leading zero byte.
+std::vector<std::uint8_t> Add(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
+
 // Returns a × b as big-endian bytes with no leading zero byte.
 std::vector<std::uint8_t> Multiply(std::span<const std::uint8_t> a,
                                    std::span<const std::uint8_t> b);

@@ -36,9 +36,11 @@ TEST(AmountTest, FormatsRawAndUnitTexts) {
   }
 }
 
-TEST(AmountTest, MultipliesPastSixtyFourBits) {
+TEST(AmountTest, AddsAndMultipliesPastSixtyFourBits) {
   const auto a = HexDecode("ffffffffffffffff").value();
   EXPECT_EQ(HexEncode(Multiply(a, a)), "fffffffffffffffe0000000000000001");
+  EXPECT_EQ(HexEncode(Add(a, HexDecode("01").value())), "010000000000000000");
+  EXPECT_EQ(HexEncode(Add({}, HexDecode("0001").value())), "01");
   EXPECT_TRUE(Multiply(a, {}).empty());
   EXPECT_EQ(DecimalOf(Multiply(HexDecode("5208").value(), HexDecode("06fc23ac00").value())),
             "630000000000000");

@@ -1,0 +1,81 @@
+// A batch of unsigned transactions in JSON Lines, one per line, each with
+// the chain tag of the wallet data file: read and reviewed whole first, then
+// signed whole. The output is the same lines in the same order, each member
+// kept, with the signed form added. Any refusal refuses the whole batch and
+// names its line. The review is all a caller needs to show (a terminal, or
+// a page that never sees a key); the keys stay with the signing call.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "evm/evm_review.h"
+#include "evm/evm_transaction.h"
+#include "keys/recovered_keys.h"
+#include "shared/refusal.h"
+
+namespace kestrune::signing {
+
+struct BatchOptions {
+  // --to: when not empty, every value-moving recipient must be one of these
+  // or one of the wallet's own addresses (change), and a contract call that
+  // is not a recognised transfer is refused.
+  std::vector<std::string> pinnedRecipients;
+};
+
+// What one asset sends to one destination over the whole batch.
+struct BatchTotal {
+  std::string asset;  // e.g. "ETH（chain id 1）", "ERC-20 0x…（chain id 56）"
+  std::string recipient;
+  std::string amount;  // in the asset's unit, or the raw integer for a token
+};
+
+struct BatchLineReview {
+  std::size_t line = 0;  // 1-based line number in the batch file
+  std::string chain;     // the line's chain tag
+  EvmReview evm;
+};
+
+struct BatchReview {
+  std::vector<BatchLineReview> lines;
+  std::vector<BatchTotal> totals;
+};
+
+// A batch read and reviewed, not signed. It points into the keys it was
+// prepared with, which must outlive it.
+class PreparedBatch {
+ public:
+  const BatchReview& review() const { return review_; }
+
+ private:
+  friend Outcome<PreparedBatch> PrepareBatch(std::string_view, const RecoveredKeys&,
+                                             const BatchOptions&);
+  friend Outcome<std::string> SignBatch(const PreparedBatch&);
+  struct Line {
+    std::string json;  // the line as read
+    EvmTransaction tx;
+    EvmAddress sender{};
+    const RecoveredKey* key = nullptr;
+  };
+  std::vector<Line> lines_;
+  BatchReview review_;
+};
+
+// Reads and reviews every line of jsonl (blank lines skipped). Refuses a
+// line that is not a JSON object, lacks its members or holds a malformed
+// standard form; a sender no recovered key covers; a chain family this tool
+// does not sign yet; a recipient outside options' pinned list; an empty
+// batch. The refusal starts with "第 N 行：".
+Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys& keys,
+                                    const BatchOptions& options);
+
+// Signs every line of a prepared batch and returns the output text: each
+// line's JSON object with "signed" and "hash" added, one a line, in order.
+Outcome<std::string> SignBatch(const PreparedBatch& batch);
+
+// Returns the review as text: each line's, then the totals.
+std::string BatchReviewText(const BatchReview& review);
+
+}  // namespace kestrune::signing
