@@ -96,6 +96,7 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
   for (const std::string& to : options.pinnedRecipients) pinnedLower.push_back(Lower(to));
   constexpr ChainTags tags;
   PreparedBatch batch;
+  std::map<const RecoveredKey*, std::size_t> keyIndex;  // into batch.keys_
   Totals totals;
   std::size_t number = 0;
   while (!jsonl.empty()) {
@@ -121,14 +122,22 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
     if (!sender) return AtLine(number, "from 不是有效的 EVM 地址（或大小写校验不符）");
     const RecoveredKey* key = keys.Find(KeyFamily::kEvm, *from);
     if (!key) return AtLine(number, "发送方 " + EvmAddressText(*sender) + " 没有恢复的私钥");
+    auto known = keyIndex.find(key);
+    if (known == keyIndex.end()) {
+      const auto signing = EvmSigningKeyOf(key->key);
+      if (!signing || signing->address != *sender) {
+        return AtLine(number, "恢复的私钥与发送方 " + EvmAddressText(*sender) + " 不符");
+      }
+      known = keyIndex.emplace(key, batch.keys_.size()).first;
+      batch.keys_.push_back(*signing);
+    }
     auto read = ReadEvmTransactionHex(*tx);
     if (IsRefused(read)) return AtLine(number, std::get<Refused>(read).reason);
 
     PreparedBatch::Line line;
     line.json = std::string(text);
     line.tx = std::move(std::get<EvmTransaction>(read));
-    line.sender = *sender;
-    line.key = key;
+    line.key = known->second;
     BatchLineReview review{number, *chain, ReviewEvmTransaction(line.tx, *sender)};
     if (!pinnedLower.empty() && review.evm.contractCall) {
       return AtLine(number, "合约调用不是可识别的转账，指定了 --to 时拒绝签名");
@@ -152,7 +161,7 @@ Outcome<std::string> SignBatch(const PreparedBatch& batch) {
   std::string out;
   for (std::size_t i = 0; i < batch.lines_.size(); ++i) {
     const PreparedBatch::Line& line = batch.lines_[i];
-    const auto signed_ = SignEvmTransaction(line.tx, line.key->key, line.sender);
+    const auto signed_ = SignEvmTransaction(line.tx, batch.keys_[line.key]);
     if (IsRefused(signed_)) {
       return AtLine(batch.review_.lines[i].line, std::get<Refused>(signed_).reason);
     }

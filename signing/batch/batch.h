@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "evm/evm_review.h"
+#include "evm/evm_signer.h"
 #include "evm/evm_transaction.h"
 #include "keys/recovered_keys.h"
 #include "shared/refusal.h"
@@ -56,10 +57,10 @@ class PreparedBatch {
   struct Line {
     std::string json;  // the line as read
     EvmTransaction tx;
-    EvmAddress sender{};
-    const RecoveredKey* key = nullptr;
+    std::size_t key = 0;  // in keys_
   };
   std::vector<Line> lines_;
+  std::vector<EvmSigningKey> keys_;  // each key the batch uses, once
   BatchReview review_;
 };
 

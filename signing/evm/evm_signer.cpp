@@ -3,8 +3,6 @@
 #include <secp256k1.h>
 #include <secp256k1_recovery.h>
 
-#include <cstring>
-
 #include "common/keccak256.h"
 #include "evm/rlp.h"
 #include "shared/secp256k1_context.h"
@@ -22,16 +20,25 @@ std::vector<std::uint8_t> BigEndian(std::uint64_t v) {
 
 }  // namespace
 
-Outcome<EvmSigned> SignEvmTransaction(const EvmTransaction& tx, const SecureBytes& key,
-                                      const EvmAddress& sender) {
-  const auto address = EvmAddressOfKey(key);
-  if (!address || *address != sender) return Refused{"私钥与发送方地址不符"};
+std::optional<EvmSigningKey> EvmSigningKeyOf(const SecureBytes& secret) {
+  const auto address = EvmAddressOfKey(secret);
+  if (!address) return std::nullopt;
+  EvmSigningKey key;
+  key.secret = &secret;
+  key.address = *address;
+  if (!secp256k1_ec_pubkey_create(SigningContext(), &key.publicKey, secret.data())) {
+    return std::nullopt;
+  }
+  return key;
+}
 
+Outcome<EvmSigned> SignEvmTransaction(const EvmTransaction& tx, const EvmSigningKey& key) {
   const secp256k1_context* ctx = SigningContext();
   const auto digest = EvmSigningDigest(tx);
   secp256k1_ecdsa_recoverable_signature sig;
   // No nonce function given: libsecp256k1's RFC 6979, whose S is always low.
-  if (!secp256k1_ecdsa_sign_recoverable(ctx, &sig, digest.data(), key.data(), nullptr, nullptr)) {
+  if (!secp256k1_ecdsa_sign_recoverable(ctx, &sig, digest.data(), key.secret->data(), nullptr,
+                                        nullptr)) {
     return Refused{"签名失败"};
   }
   std::uint8_t compact[64];
@@ -39,16 +46,11 @@ Outcome<EvmSigned> SignEvmTransaction(const EvmTransaction& tx, const SecureByte
   secp256k1_ecdsa_recoverable_signature_serialize_compact(ctx, compact, &recid, &sig);
 
   // The check: the signature recovers to the key's public key.
-  secp256k1_pubkey recovered, own;
-  std::uint8_t a[33], b[33];
-  std::size_t na = sizeof a, nb = sizeof b;
+  secp256k1_pubkey recovered;
   if (!secp256k1_ecdsa_recover(ctx, &recovered, &sig, digest.data()) ||
-      !secp256k1_ec_pubkey_create(ctx, &own, key.data())) {
+      secp256k1_ec_pubkey_cmp(ctx, &recovered, &key.publicKey) != 0) {
     return Refused{"签名自检失败"};
   }
-  secp256k1_ec_pubkey_serialize(ctx, a, &na, &recovered, SECP256K1_EC_COMPRESSED);
-  secp256k1_ec_pubkey_serialize(ctx, b, &nb, &own, SECP256K1_EC_COMPRESSED);
-  if (std::memcmp(a, b, sizeof a) != 0) return Refused{"签名自检失败"};
 
   // yParity (typed) or EIP-155's v = 2·chainId + 35 + recid (legacy).
   const std::vector<std::uint8_t> v =

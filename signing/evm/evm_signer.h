@@ -3,8 +3,11 @@
 // eth_sendRawTransaction or cast publish) and its hash.
 #pragma once
 
+#include <secp256k1.h>
+
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/secure.h"
@@ -19,11 +22,22 @@ struct EvmSigned {
   std::array<std::uint8_t, 32> hash;  // Keccak-256 of raw: the transaction hash
 };
 
-// Signs tx with key (32 bytes, in a wiping container; never copied out of
-// one) for sender. Refuses when key's address is not sender. The signature is
-// checked before it is returned: the public key it recovers to must be
-// key's.
-Outcome<EvmSigned> SignEvmTransaction(const EvmTransaction& tx, const SecureBytes& key,
-                                      const EvmAddress& sender);
+// A private key ready to sign: the secret (not copied: it stays in its
+// wiping container, which must outlive this) with its public key and
+// address, worked out once per key rather than once per transaction.
+struct EvmSigningKey {
+  const SecureBytes* secret = nullptr;
+  secp256k1_pubkey publicKey;
+  EvmAddress address;
+};
+
+// Returns the signing key of a 32-byte secret, or nothing when it is not a
+// valid secp256k1 scalar.
+std::optional<EvmSigningKey> EvmSigningKeyOf(const SecureBytes& secret);
+
+// Signs tx with key. The signature is checked before it is returned: the
+// public key it recovers to, with its recovery id, must be key's, so the
+// chain sees the intended sender.
+Outcome<EvmSigned> SignEvmTransaction(const EvmTransaction& tx, const EvmSigningKey& key);
 
 }  // namespace kestrune::signing

@@ -112,6 +112,15 @@ TEST(BatchTest, RefusesTheWholeBatchNamingTheLine) {
     EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
   }
   EXPECT_TRUE(IsRefused(PrepareBatch("\n \n", keys, {})));
+
+  // A key file whose key does not give the address it is filed under.
+  const auto swapped = std::get<RecoveredKeys>(
+      ReadRecoveredKeys("Wallet,Chain,Address,Sk\nw,evm," + cases[0]["from"].get<std::string>() +
+                        "," + cases[1]["key"].get<std::string>().substr(2) + "\n"));
+  const auto refused = PrepareBatch("\n" + good, swapped, {});
+  ASSERT_TRUE(IsRefused(refused));
+  EXPECT_TRUE(std::get<Refused>(refused).reason.starts_with("第 2 行：恢复的私钥与发送方"))
+      << std::get<Refused>(refused).reason;
 }
 
 TEST(BatchTest, PinnedDestinationsAndChangeAndTotals) {

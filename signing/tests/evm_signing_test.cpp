@@ -53,7 +53,11 @@ TEST(EvmSigningTest, ReadsAndSignsAsEthersDoes) {
     EXPECT_EQ(review.gasLimit, c["gasLimit"].get<std::string>());
     EXPECT_EQ(review.maxFeePerGas, c["maxFee"].get<std::string>());
 
-    const auto signed_ = SignEvmTransaction(tx, Key(c["key"]), sender);
+    const SecureBytes secret = Key(c["key"]);
+    const auto key = EvmSigningKeyOf(secret);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->address, sender);
+    const auto signed_ = SignEvmTransaction(tx, *key);
     ASSERT_FALSE(IsRefused(signed_)) << std::get<Refused>(signed_).reason;
     EXPECT_EQ(Hex0x(std::get<EvmSigned>(signed_).raw), c["signed"].get<std::string>());
     EXPECT_EQ(Hex0x(std::get<EvmSigned>(signed_).hash), c["hash"].get<std::string>());
@@ -135,13 +139,13 @@ TEST(EvmSigningTest, RefusesMalformedAndUnsafeForms) {
   EXPECT_NE(reason.find("EIP-155"), std::string::npos) << reason;
 }
 
-TEST(EvmSigningTest, RefusesAKeyThatIsNotTheSenders) {
-  const auto c = Vectors()["cases"][0];
-  const EvmTransaction tx = Read(c["unsigned"]);
-  const auto sender = ParseEvmAddress(c["from"].get<std::string>()).value();
-  const auto other = Vectors()["cases"][1]["key"].get<std::string>();
-  EXPECT_TRUE(IsRefused(SignEvmTransaction(tx, Key(other), sender)));
-  EXPECT_TRUE(IsRefused(SignEvmTransaction(tx, SecureBytes(32, 0), sender)));
+TEST(EvmSigningTest, RefusesSecretsThatAreNoKey) {
+  SecureBytes order =
+      HexDecode<SecureBytes>("fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141")
+          .value();
+  EXPECT_FALSE(EvmSigningKeyOf(order));
+  EXPECT_FALSE(EvmSigningKeyOf(SecureBytes(32, 0)));
+  EXPECT_FALSE(EvmSigningKeyOf(SecureBytes(16, 1)));
 }
 
 }  // namespace
