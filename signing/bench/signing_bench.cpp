@@ -112,12 +112,13 @@ int main(int argc, char** argv) {
   const double peakMB = static_cast<double>(testing::PeakResidentBytes()) / testing::kBytesPerMB;
 
   const double ratio = whole / bare;
+  const auto count = static_cast<double>(lines);
   std::printf("EVM batch of %zu lines (%.1f MB), CPU time\n", lines, fileMB);
-  std::printf("  bare libsecp256k1 signing  %8.0f signatures/s  (%.3f s)\n", lines / bare, bare);
+  std::printf("  bare libsecp256k1 signing  %8.0f signatures/s  (%.3f s)\n", count / bare, bare);
   std::printf(
       "  whole batch                %8.0f signatures/s  (%.3f s, of which reading and "
       "review %.3f s)\n",
-      lines / whole, whole, reviewed);
+      count / whole, whole, reviewed);
   std::printf("  ratio whole / bare         %8.2f       goal <= 1.5: %s\n", ratio,
               ratio <= 1.5 ? "met" : "missed");
   const double goalMB = 2 * fileMB + 50;
