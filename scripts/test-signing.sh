@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The signing layer checked with a library that has nothing to do with our
+# code: ethers makes fresh keys and unsigned EVM transactions of every form,
+# the batch driver signs them, and ethers reads each signed line back
+# (signing/tests/evm_vectors/check_batch.mjs). Run in a network namespace
+# with loopback only; the npm packages are installed first, while the
+# network is there.
+# Usage: scripts/test-signing.sh BUILD_DIR   (after building BUILD_DIR)
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+take_build_dir "${1:-}"
+need_tools node unshare ip
+driver=$BUILD_DIR/signing/signing_batch_driver
+need_built "$driver"
+vectors=$REPO_ROOT/signing/tests/evm_vectors
+npm_ci_if_stale "$vectors"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+echo "== EVM batch, checked with ethers"
+timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
+  sh -c 'ip link set lo up && exec node "$@"' _ "$vectors/check_batch.mjs" "$driver" "$work" 60
