@@ -2,7 +2,9 @@
 # The signing layer checked with a library that has nothing to do with our
 # code: ethers makes fresh keys and unsigned EVM transactions of every form,
 # the batch driver signs them, and ethers reads each signed line back
-# (signing/tests/evm_vectors/check_batch.mjs). Run in a network namespace
+# (signing/tests/evm_vectors/check_batch.mjs); then ganache's in-process
+# chain takes the signed transactions and the balances move
+# (ledger_check.mjs). Run in a network namespace
 # with loopback only; the npm packages are installed first, while the
 # network is there.
 # Usage: scripts/test-signing.sh BUILD_DIR   (after building BUILD_DIR)
@@ -20,3 +22,6 @@ trap 'rm -rf "$work"' EXIT
 echo "== EVM batch, checked with ethers"
 timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
   sh -c 'ip link set lo up && exec node "$@"' _ "$vectors/check_batch.mjs" "$driver" "$work" 60
+echo "== EVM batch on a local chain (ganache, in process)"
+timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
+  sh -c 'ip link set lo up && exec node "$@"' _ "$vectors/ledger_check.mjs" "$driver" "$work"
