@@ -66,8 +66,9 @@ TEST(ScalarEd25519Test, SignsWithTheSavedFilesSolanaKeys) {
   std::ifstream in(std::string(KESTRUNE_CORE_FIXTURES_DIR) + "/public-1/expected-recovered.csv");
   std::stringstream text;
   text << in.rdbuf();
-  const auto keys = std::get<RecoveredKeys>(ReadRecoveredKeys(text.str()));
-  CsvReader reader(text.str());
+  const std::string file = text.str();
+  const auto keys = std::get<RecoveredKeys>(ReadRecoveredKeys(file));
+  CsvReader reader(file);
   CsvRecord row;
   reader.Read(&row);
   int solana = 0;
