@@ -16,6 +16,8 @@
 #include "evm/evm_transaction.h"
 #include "keys/recovered_keys.h"
 #include "shared/refusal.h"
+#include "solana/solana_message.h"
+#include "solana/solana_review.h"
 
 namespace kestrune::signing {
 
@@ -36,7 +38,9 @@ struct BatchTotal {
 struct BatchLineReview {
   std::size_t line = 0;  // 1-based line number in the batch file
   std::string chain;     // the line's chain tag
-  EvmReview evm;
+  KeyFamily family = KeyFamily::kEvm;
+  EvmReview evm;        // for an EVM line
+  SolanaReview solana;  // for a Solana line
 };
 
 struct BatchReview {
@@ -54,26 +58,35 @@ class PreparedBatch {
   friend Outcome<PreparedBatch> PrepareBatch(std::string_view, const RecoveredKeys&,
                                              const BatchOptions&);
   friend Outcome<std::string> SignBatch(const PreparedBatch&);
+  friend struct BatchLineReader;
   struct Line {
     std::string json;  // the line as read
+    KeyFamily family = KeyFamily::kEvm;
     EvmTransaction tx;
     std::size_t key = 0;  // in keys_
+    SolanaMessage message;
+    std::vector<const SecureBytes*> signerKeys;  // per required signer; null: not ours
   };
   std::vector<Line> lines_;
   std::vector<EvmSigningKey> keys_;  // each key the batch uses, once
   BatchReview review_;
 };
 
-// Reads and reviews every line of jsonl (blank lines skipped). Refuses a
-// line that is not a JSON object, lacks its members or holds a malformed
-// standard form; a sender no recovered key covers; a chain family this tool
+// Reads and reviews every line of jsonl (blank lines skipped): EVM lines
+// {"chain":"evm…","from":"0x…","tx":"0x…"} and Solana lines
+// {"chain":"solana…","message":"<base64>"}. Refuses a line that is not a JSON
+// object, lacks its members or holds a malformed standard form; a sender
+// (Solana: every signer) no recovered key covers; a chain family this tool
 // does not sign yet; a recipient outside options' pinned list; an empty
 // batch. The refusal starts with "第 N 行：".
 Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys& keys,
                                     const BatchOptions& options);
 
 // Signs every line of a prepared batch and returns the output text: each
-// line's JSON object with "signed" and "hash" added, one a line, in order.
+// line's JSON object, one a line, in order, with its signed form added: EVM
+// "signed" and "hash"; Solana "transaction" (base64 wire form) and
+// "signatures" (each required signer's address → base58 signature, "" for
+// a signer that is not ours).
 Outcome<std::string> SignBatch(const PreparedBatch& batch);
 
 // Returns the review as text: each line's, then the totals.

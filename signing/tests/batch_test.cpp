@@ -5,10 +5,14 @@
 #include "batch/batch.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "common/base58.h"
+#include "common/hex.h"
 
 namespace kestrune::signing {
 namespace {
@@ -160,6 +164,124 @@ TEST(BatchTest, PinnedDestinationsAndChangeAndTotals) {
                         "0000000000000000000000000000000000000000000000000000000000000001\n"));
   EXPECT_FALSE(
       IsRefused(PrepareBatch(own, withDest, {{"0x0000000000000000000000000000000000000003"}})));
+}
+
+}  // namespace
+}  // namespace kestrune::signing
+
+namespace kestrune::signing {
+namespace {
+
+nlohmann::json SolanaCases() {
+  std::ifstream in(std::string(KESTRUNE_SIGNING_TESTDATA_DIR) + "/solana_vectors.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  return nlohmann::json::parse(text.str());
+}
+
+// The scalar of an RFC 8032 seed, reduced mod ℓ, big-endian, as Base58: the
+// recovered-key file's Solana key text for the web3.js key of that seed.
+std::string SolanaKeyText(const std::string& seedHex) {
+  const auto seed = HexDecode(seedHex).value();
+  std::uint8_t h[64], wide[64] = {}, reduced[32];
+  crypto_hash_sha512(h, seed.data(), seed.size());
+  h[0] &= 248;
+  h[31] &= 127;
+  h[31] |= 64;
+  std::copy(h, h + 32, wide);
+  crypto_core_ed25519_scalar_reduce(reduced, wide);
+  const SecureBytes be(std::rbegin(reduced), std::rend(reduced));
+  const SecureString text = Base58Encode(be);
+  return std::string(text.begin(), text.end());
+}
+
+std::string SolanaLine(const nlohmann::json& c) {
+  return nlohmann::ordered_json{{"chain", "solana"}, {"message", c["message"]}}.dump();
+}
+
+TEST(BatchTest, SignsSolanaLinesLeavingForeignSlotsEmpty) {
+  const auto v = SolanaCases();
+  const auto keys = std::get<RecoveredKeys>(
+      ReadRecoveredKeys("Wallet,Chain,Address,Sk\nw,solana," + v["ourAddress"].get<std::string>() +
+                        "," + SolanaKeyText(v["ourSeed"]) + "\n"));
+  const auto& cases = v["cases"];
+  const auto prepared =
+      PrepareBatch(SolanaLine(cases[0]) + "\n" + SolanaLine(cases[4]) + "\n", keys, {});
+  ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
+  const auto& review = std::get<PreparedBatch>(prepared).review();
+  EXPECT_TRUE(review.lines[0].solana.warnings.empty());
+  ASSERT_EQ(review.lines[1].solana.warnings.size(), 1u) << "the foreign fee payer is said";
+  EXPECT_EQ(review.totals.size(), 1u) << "both pay the same destination in SOL";
+  EXPECT_EQ(review.totals[0].amount, "1.500000007");
+
+  const auto out = SignBatch(std::get<PreparedBatch>(prepared));
+  ASSERT_FALSE(IsRefused(out)) << std::get<Refused>(out).reason;
+  std::istringstream lines(std::get<std::string>(out));
+  std::string text;
+  for (int i : {0, 4}) {
+    ASSERT_TRUE(std::getline(lines, text));
+    const auto object = nlohmann::json::parse(text);
+    const auto wire = object["transaction"].get<std::string>();
+    std::vector<std::uint8_t> tx(wire.size());
+    std::size_t size = 0;
+    ASSERT_EQ(sodium_base642bin(tx.data(), tx.size(), wire.data(), wire.size(), nullptr, &size,
+                                nullptr, sodium_base64_VARIANT_ORIGINAL),
+              0);
+    tx.resize(size);
+    const auto message = std::get<SolanaMessage>(
+        ReadSolanaMessageBase64(cases[static_cast<std::size_t>(i)]["message"].get<std::string>()));
+    const auto& signers = cases[static_cast<std::size_t>(i)]["signers"];
+    ASSERT_EQ(object["signatures"].size(), signers.size());
+    for (std::size_t s = 0; s < signers.size(); ++s) {
+      const std::string signature = object["signatures"][signers[s].get<std::string>()];
+      const std::uint8_t* slot = tx.data() + 1 + 64 * s;
+      if (signers[s] == v["ourAddress"]) {
+        EXPECT_EQ(crypto_sign_verify_detached(slot, message.bytes.data(), message.bytes.size(),
+                                              message.accounts[s].data()),
+                  0);
+        const SecureString text = Base58Encode(std::span(slot, 64));
+        EXPECT_EQ(signature, std::string(text.begin(), text.end()));
+      } else {
+        EXPECT_EQ(signature, "");
+      }
+    }
+  }
+}
+
+TEST(BatchTest, RefusesSolanaLines) {
+  const auto v = SolanaCases();
+  const auto keys = std::get<RecoveredKeys>(
+      ReadRecoveredKeys("Wallet,Chain,Address,Sk\nw,solana," + v["ourAddress"].get<std::string>() +
+                        "," + SolanaKeyText(v["ourSeed"]) + "\n"));
+  const auto& cases = v["cases"];
+  // Line 1 pays dest in SOL, which every --to list here names.
+  const std::string good = SolanaLine(cases[0]) + "\n";
+  const std::string dest = cases[0]["transfers"][0]["to"];
+  struct Case {
+    std::string line2;
+    std::vector<std::string> to;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {R"({"chain":"solana","message":")" + v["v0WithLookupTable"].get<std::string>() + "\"}",
+       {},
+       "查找表"},
+      {R"({"chain":"solana","message":"AAAA"})", {}, "Solana 消息无效"},
+      {R"({"chain":"solana"})", {}, "message"},
+      {SolanaLine(cases[3]), {dest}, "不在 --to"},  // pays a token account not pinned
+      {SolanaLine(cases[5]), {dest}, "程序调用"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line2);
+    const auto prepared = PrepareBatch(good + c.line2 + "\n", keys, {c.to});
+    ASSERT_TRUE(IsRefused(prepared));
+    const std::string& reason = std::get<Refused>(prepared).reason;
+    EXPECT_TRUE(reason.starts_with("第 2 行：")) << reason;
+    EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+  }
+  // No signer of ours.
+  const auto stranger = std::get<RecoveredKeys>(ReadRecoveredKeys("Wallet,Chain,Address,Sk\n"));
+  EXPECT_TRUE(IsRefused(PrepareBatch(good, stranger, {})));
 }
 
 }  // namespace
