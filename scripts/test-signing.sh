@@ -4,7 +4,9 @@
 # the batch driver signs them, and ethers reads each signed line back
 # (signing/tests/evm_vectors/check_batch.mjs); then ganache's in-process
 # chain takes the signed transactions and the balances move
-# (ledger_check.mjs). Run in a network namespace
+# (ledger_check.mjs); and web3.js makes Solana messages, the driver signs
+# them and web3.js verifies the signatures (solana_vectors/check_batch.mjs).
+# Run in a network namespace
 # with loopback only; the npm packages are installed first, while the
 # network is there.
 # Usage: scripts/test-signing.sh BUILD_DIR   (after building BUILD_DIR)
@@ -15,7 +17,9 @@ need_tools node unshare ip
 driver=$BUILD_DIR/signing/signing_batch_driver
 need_built "$driver"
 vectors=$REPO_ROOT/signing/tests/evm_vectors
+solana=$REPO_ROOT/signing/tests/solana_vectors
 npm_ci_if_stale "$vectors"
+npm_ci_if_stale "$solana"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,3 +29,6 @@ timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
 echo "== EVM batch on a local chain (ganache, in process)"
 timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
   sh -c 'ip link set lo up && exec node "$@"' _ "$vectors/ledger_check.mjs" "$driver" "$work"
+echo "== Solana batch, checked with web3.js"
+timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
+  sh -c 'ip link set lo up && exec node "$@"' _ "$solana/check_batch.mjs" "$driver" "$work"
