@@ -5,7 +5,9 @@
 # (signing/tests/evm_vectors/check_batch.mjs); then ganache's in-process
 # chain takes the signed transactions and the balances move
 # (ledger_check.mjs); and web3.js makes Solana messages, the driver signs
-# them and web3.js verifies the signatures (solana_vectors/check_batch.mjs).
+# them and web3.js verifies the signatures (solana_vectors/check_batch.mjs),
+# then litesvm's in-process runtime executes a signed transfer
+# (solana_vectors/ledger_check.mjs).
 # Run in a network namespace
 # with loopback only; the npm packages are installed first, while the
 # network is there.
@@ -32,3 +34,6 @@ timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
 echo "== Solana batch, checked with web3.js"
 timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
   sh -c 'ip link set lo up && exec node "$@"' _ "$solana/check_batch.mjs" "$driver" "$work"
+echo "== Solana batch in a runtime (litesvm, in process)"
+timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
+  sh -c 'ip link set lo up && exec node "$@"' _ "$solana/ledger_check.mjs" "$driver" "$work"
