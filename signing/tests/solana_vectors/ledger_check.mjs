@@ -1,5 +1,5 @@
 // A real Solana runtime executes what we sign: litesvm (in process, no
-// network) funds a fresh key, web3.js writes a SOL transfer with the
+// network; its own @solana/kit decodes the wire bytes) funds a fresh key, web3.js writes a SOL transfer with the
 // runtime's blockhash, the batch driver signs it with the key as the
 // recovered-key file holds it (a raw scalar), and the runtime runs the
 // wire transaction: the recipient's balance grows by exactly the amount.
@@ -9,6 +9,7 @@ import { createHash, randomBytes } from "node:crypto";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import bs58 from "bs58";
+import { address, getTransactionDecoder, lamports } from "@solana/kit";
 import { LiteSVM, FailedTransactionMetadata } from "litesvm";
 import { Keypair, LAMPORTS_PER_SOL, SystemProgram, Transaction } from "@solana/web3.js";
 
@@ -26,7 +27,7 @@ const svm = new LiteSVM();
 const seed = randomBytes(32);
 const payer = Keypair.fromSeed(seed);
 const dest = Keypair.generate().publicKey;
-svm.airdrop(payer.publicKey, BigInt(2 * LAMPORTS_PER_SOL));
+svm.airdrop(address(payer.publicKey.toBase58()), lamports(BigInt(2 * LAMPORTS_PER_SOL)));
 const amount = 123456789n;
 const tx = new Transaction({ feePayer: payer.publicKey, recentBlockhash: svm.latestBlockhash() })
   .add(SystemProgram.transfer({ fromPubkey: payer.publicKey, toPubkey: dest, lamports: amount }));
@@ -38,8 +39,10 @@ writeFileSync(join(work, "svm.jsonl"),
               "\n");
 const line = JSON.parse(execFileSync(driver, [join(work, "svm-keys.csv"), join(work, "svm.jsonl")],
                                      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }));
-const result = svm.sendTransaction(Transaction.from(Buffer.from(line.transaction, "base64")));
+// The wire bytes as they are, decoded by the runtime's own library.
+const wire = Buffer.from(line.transaction, "base64");
+const result = svm.sendTransaction(getTransactionDecoder().decode(wire));
 if (result instanceof FailedTransactionMetadata) fail(`the runtime refused it: ${result.err()}`);
-const got = svm.getBalance(dest);
+const got = svm.getBalance(address(dest.toBase58()));
 if (got !== amount) fail(`recipient holds ${got}, sent ${amount}`);
 console.log(`litesvm executed the signed transfer: recipient balance ${got} lamports: ok`);
