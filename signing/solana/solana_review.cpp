@@ -27,6 +27,12 @@ SolanaKey KeyOf(std::string_view base58) {
 const SolanaKey kSystemProgram{};
 const SolanaKey kTokenProgram = KeyOf("TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA");
 const SolanaKey kToken2022Program = KeyOf("TokenzQdBNbLqP5VEhdkAS6EPFLC1PHnBqCXEpPxuEb");
+const SolanaKey kComputeBudgetProgram = KeyOf("ComputeBudget111111111111111111111111111111");
+
+// The runtime's compute unit limit when no instruction sets one: 200,000 an
+// instruction other than the Compute Budget's, at most 1,400,000.
+constexpr std::uint64_t kDefaultUnitsPerInstruction = 200000;
+constexpr std::uint64_t kMaxUnits = 1400000;
 
 std::uint64_t Le(const std::vector<std::uint8_t>& data, std::size_t at, std::size_t n) {
   std::uint64_t v = 0;
@@ -49,6 +55,10 @@ SolanaReview ReviewSolanaMessage(const SolanaMessage& m) {
   r.feePayer = r.signers.front();
   r.blockhash = Text(m.blockhash);
   r.baseFeeLamports = std::to_string(kLamportsPerSignature * m.requiredSignatures);
+  std::uint64_t unitPrice = 0;  // micro-lamports a compute unit
+  std::uint64_t unitLimit = 0;
+  bool limitSet = false;
+  std::uint64_t otherInstructions = 0;
   const auto account = [&](const SolanaInstruction& ins, std::size_t i) {
     return Text(m.accounts[ins.accounts[i]]);
   };
@@ -56,6 +66,16 @@ SolanaReview ReviewSolanaMessage(const SolanaMessage& m) {
     const SolanaInstruction& ins = m.instructions[n];
     const SolanaKey& program = m.accounts[ins.program];
     const auto& d = ins.data;
+    if (program == kComputeBudgetProgram && d.size() == 5 && d[0] == 2) {
+      unitLimit = Le(d, 1, 4);  // SetComputeUnitLimit
+      limitSet = true;
+      continue;
+    }
+    if (program == kComputeBudgetProgram && d.size() == 9 && d[0] == 3) {
+      unitPrice = Le(d, 1, 8);  // SetComputeUnitPrice
+      continue;
+    }
+    ++otherInstructions;
     if (program == kSystemProgram && d.size() == 12 && Le(d, 0, 4) == 2 &&
         ins.accounts.size() >= 2) {
       const auto lamports = BigEndian(Le(d, 4, 8));
@@ -90,6 +110,15 @@ SolanaReview ReviewSolanaMessage(const SolanaMessage& m) {
     r.calls.push_back({Text(program), d.size()});
     r.warnings.push_back("程序调用 " + Text(program) + "，不是可识别的转账：离线无法核对其效果");
   }
+  if (!limitSet) unitLimit = std::min(kMaxUnits, kDefaultUnitsPerInstruction * otherInstructions);
+  // Price × limit / 10^6, rounded up, as the runtime charges it; the
+  // product can pass 64 bits.
+  const unsigned __int128 micro =
+      static_cast<unsigned __int128>(unitPrice) * std::min(unitLimit, kMaxUnits);
+  unsigned __int128 fee = (micro + 999999) / 1000000;
+  std::vector<std::uint8_t> feeBytes;
+  for (; fee != 0; fee >>= 8) feeBytes.insert(feeBytes.begin(), static_cast<std::uint8_t>(fee));
+  r.priorityFeeLamports = DecimalOf(feeBytes);
   return r;
 }
 
@@ -111,7 +140,8 @@ std::string SolanaReviewText(const SolanaReview& r) {
   for (const SolanaProgramCall& c : r.calls) {
     out += "程序调用：" + c.program + "，数据 " + std::to_string(c.dataSize) + " 字节\n";
   }
-  out += "基本手续费：" + r.baseFeeLamports + " lamports\n";
+  out += "基本手续费：" + r.baseFeeLamports + " lamports，优先费：" + r.priorityFeeLamports +
+         " lamports\n";
   if (r.durableNonce.empty()) {
     out += "recent blockhash：" + r.blockhash + "（约一分钟后过期）\n";
   } else {

@@ -1,8 +1,9 @@
 // What the operator is shown before a Solana message is signed, decoded
 // from the message bytes: the signers, the fee payer, the blockhash or the
 // durable nonce, each transfer (System Program transfers, SPL Token
-// Transfer and TransferChecked) with its amount, and any other instruction
-// as a program call with its program and data size and a warning.
+// Transfer and TransferChecked) with its amount, the priority fee the
+// Compute Budget instructions set, and any other instruction as a program
+// call with its program and data size and a warning.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +36,8 @@ struct SolanaReview {
   std::string durableNonce;          // the nonce account when the first instruction advances one
   std::vector<SolanaTransfer> transfers;
   std::vector<SolanaProgramCall> calls;
-  std::string baseFeeLamports;  // 5,000 lamports a signature (priority fees not counted)
+  std::string baseFeeLamports;      // 5,000 lamports a signature
+  std::string priorityFeeLamports;  // compute unit price × limit, rounded up; "0" without one
   std::vector<std::string> warnings;
 };
 

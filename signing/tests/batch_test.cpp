@@ -269,7 +269,7 @@ TEST(BatchTest, RefusesSolanaLines) {
       {R"({"chain":"solana","message":"AAAA"})", {}, "Solana 消息无效"},
       {R"({"chain":"solana"})", {}, "message"},
       {SolanaLine(cases[3]), {dest}, "不在 --to"},  // pays a token account not pinned
-      {SolanaLine(cases[5]), {dest}, "程序调用"},
+      {SolanaLine(cases[6]), {dest}, "程序调用"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line2);
@@ -279,6 +279,9 @@ TEST(BatchTest, RefusesSolanaLines) {
     EXPECT_TRUE(reason.starts_with("第 2 行：")) << reason;
     EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
   }
+  // A priority fee (Compute Budget instructions) is no program call: taken
+  // under --to.
+  EXPECT_FALSE(IsRefused(PrepareBatch(good + SolanaLine(cases[5]), keys, {{dest}})));
   // No signer of ours.
   const auto stranger = std::get<RecoveredKeys>(ReadRecoveredKeys("Wallet,Chain,Address,Sk\n"));
   EXPECT_TRUE(IsRefused(PrepareBatch(good, stranger, {})));

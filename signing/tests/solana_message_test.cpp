@@ -56,6 +56,7 @@ TEST(SolanaMessageTest, ReviewsWhatWeb3jsWrote) {
     EXPECT_EQ(r.blockhash, v["blockhash"].get<std::string>());
     EXPECT_EQ(r.durableNonce, c["nonce"].get<std::string>());
     EXPECT_EQ(r.calls.size(), c["calls"].get<std::size_t>());
+    EXPECT_EQ(r.priorityFeeLamports, c["priorityFee"].get<std::string>());
     EXPECT_EQ(r.warnings.size(), c["calls"].get<std::size_t>());
     ASSERT_EQ(r.transfers.size(), c["transfers"].size());
     for (std::size_t i = 0; i < r.transfers.size(); ++i) {

@@ -3,7 +3,7 @@
 // hands them over, with what web3.js itself says they hold.
 // Run: npm ci && npm run make   (in this folder)
 import {
-  AddressLookupTableAccount, Keypair, PublicKey, SystemProgram, Transaction,
+  AddressLookupTableAccount, ComputeBudgetProgram, Keypair, PublicKey, SystemProgram, Transaction,
   TransactionInstruction, TransactionMessage,
 } from "@solana/web3.js";
 import { createHash } from "node:crypto";
@@ -60,6 +60,11 @@ const cases = [
     transfers: [["SPL", destToken, "1000000"], ["SPL", destToken, "2500000"]] },
   { name: "a fee payer that is not ours", message: legacy([transfer(7n)], foreign.publicKey),
     signers: [foreign.publicKey, ours.publicKey], transfers: [["SOL", dest, "7"]] },
+  { name: "a priority fee, then a SOL transfer",
+    message: legacy([ComputeBudgetProgram.setComputeUnitLimit({ units: 300 }),
+                     ComputeBudgetProgram.setComputeUnitPrice({ microLamports: 2500000 }),
+                     transfer(9n)]),
+    signers: [ours.publicKey], transfers: [["SOL", dest, "9"]], priorityFee: "750" },
   { name: "an unknown program", message: legacy([new TransactionInstruction({
       programId: mint, data: Buffer.from([1, 2, 3]),
       keys: [{ pubkey: ours.publicKey, isSigner: true, isWritable: true }] })]),
@@ -81,6 +86,7 @@ process.stdout.write(JSON.stringify({
     transfers: c.transfers.map(([asset, to, raw]) => ({ asset, to: to.toBase58(), raw })),
     nonce: c.nonce ? c.nonce.toBase58() : "",
     calls: c.calls ?? 0,
+    priorityFee: c.priorityFee ?? "0",
   })),
   v0WithLookupTable: Buffer.from(v0([transfer(5n)], [table])).toString("base64"),
 }, null, 1) + "\n");
