@@ -5,8 +5,9 @@
 # 100,000- and 1,000,000-record wallets, held by taskset to 2, 8 and all the
 # processors it may use, against one Recover call's processor time
 # (speed-up, share of the limit, peak memory); the terminal tool's verify and
-# recover on a 1,000,000-record wallet. Prints figures; it is not part of scripts/test.sh (timed figures
-# are not tests).
+# recover on a 1,000,000-record wallet; the signing layer's EVM batch against
+# bare libsecp256k1 signing (signatures per second, peak memory). Prints
+# figures; it is not part of scripts/test.sh (timed figures are not tests).
 # Usage: scripts/bench.sh [core_bench options: --records N --peak-records N --runs N]
 #   (builds in build/bench)
 set -euo pipefail
@@ -17,7 +18,7 @@ cd "$REPO_ROOT"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKESTRUNE_BUILD_APP=ON -DKESTRUNE_BUILD_BENCH=ON >/dev/null
 cmake --build build/bench -j 2 --target core_bench runner_bench kestrune_make_wallet \
-  kestrune-recovery-cli
+  kestrune-recovery-cli signing_bench
 echo "== core_bench ($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg))"
 build/bench/core/bench/core_bench "$@"
 
@@ -88,3 +89,6 @@ for action in verify recover; do
     "$(awk -v k="$kb" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }')" "$said"
   rm -f "$work/recovered-1m.csv"
 done
+
+echo "== Signing an EVM batch (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+build/bench/signing/bench/signing_bench 100000

@@ -3,7 +3,9 @@
 fails when an edge points up the layers: the common library at the bottom,
 then the core's primitives and error model, its file types, its manager, its
 entry points, and the shell above, which reaches the core only through the
-core's C interface.
+core's C interface. The signing layer sits beside the core, on the common
+library alone: neither of the two includes the other, and the shell's may use
+it.
 Usage: scripts/include-graph.py   (from anywhere in the checkout; exit status 1 on an upward edge)"""
 import os
 import re
@@ -26,6 +28,11 @@ RANKS = {
     "core/include": 4,  # the C interface the entry points implement
     "core": 5,  # the entry points, the set-up and the batch pipeline
 
+    # The signing layer: what its families share, then one folder a family.
+    "signing/shared": 1,
+    "signing/evm": 2, "signing/keys": 2, "signing/solana": 2,
+    "signing/batch": 3,  # the JSON Lines batch over every family
+
     "shell/bridge": 6,
     "shell/summary": 7,
     "shell/runner": 8,
@@ -36,13 +43,15 @@ RANKS = {
 }
 # What the shell may see of the core: its C interface.
 CORE_FACE = {"core/include"}
+# Subsystems side by side: neither may include the other, whatever the ranks.
+APART = {("core", "signing"), ("signing", "core")}
 
 
 def group(path):
     parts = path.split("/")
     if parts[0] == "common":
         return "common/testing" if len(parts) > 2 and parts[1] == "testing" else "common"
-    if parts[0] in ("core", "shell") and len(parts) > 2:
+    if parts[0] in ("core", "shell", "signing") and len(parts) > 2:
         return "/".join(parts[:2])
     return parts[0]
 
@@ -56,10 +65,11 @@ def resolve(src, name, roots):
 
 
 def main():
-    files = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "common", "core", "shell"],
+    files = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "common", "core",
+                            "signing", "shell"],
                            capture_output=True, text=True, cwd=ROOT, check=True).stdout.split()
     files = [f for f in files if f.endswith((".c", ".cpp", ".h", ".hpp")) and "node_modules" not in f]
-    roots = ["common/include", "common/testing/include", "core", "core/include", "shell"]
+    roots = ["common/include", "common/testing/include", "core", "core/include", "signing", "shell"]
     roots += sorted({os.path.dirname(f) for f in files})
     edges = Counter()
     for f in files:
@@ -74,7 +84,9 @@ def main():
     bad = []
     for (a, b), n in sorted(edges.items()):
         verdict = ""
-        if a in RANKS and b in RANKS:
+        if (a.split("/")[0], b.split("/")[0]) in APART:
+            verdict = "UPWARD (between the core and the signing layer)"
+        elif a in RANKS and b in RANKS:
             if a.startswith("shell") and b.startswith("core") and b not in CORE_FACE:
                 verdict = "UPWARD (the shell past the core's C interface)"
             elif RANKS[b] > RANKS[a] or (RANKS[b] == RANKS[a]):

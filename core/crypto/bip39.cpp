@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/sha256.h"
 #include "common/utf8.h"
-#include "crypto/hash.h"
 #include "data/bip39_english.h"
 
 namespace kestrune::crypto::bip39 {

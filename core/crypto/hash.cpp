@@ -1,16 +1,8 @@
 #include "crypto/hash.h"
 
-#include <crypto++/keccak.h>
-#include <crypto++/ripemd.h>
 #include <sodium.h>
 
 namespace kestrune::crypto {
-
-std::array<std::uint8_t, 32> Sha256(Bytes data) {
-  std::array<std::uint8_t, 32> out;
-  crypto_hash_sha256(out.data(), data.data(), data.size());
-  return out;
-}
 
 std::array<std::uint8_t, 64> Sha512(Bytes data) {
   std::array<std::uint8_t, 64> out;
@@ -25,20 +17,6 @@ std::array<std::uint8_t, 64> HmacSha512(Bytes key, Bytes data) {
   crypto_auth_hmacsha512_update(&st, data.data(), data.size());
   crypto_auth_hmacsha512_final(&st, out.data());
   sodium_memzero(&st, sizeof st);
-  return out;
-}
-
-std::array<std::uint8_t, 32> Keccak256(Bytes data) {
-  std::array<std::uint8_t, 32> out;
-  CryptoPP::Keccak_256 h;
-  h.CalculateDigest(out.data(), data.data(), data.size());
-  return out;
-}
-
-std::array<std::uint8_t, 20> Ripemd160(Bytes data) {
-  std::array<std::uint8_t, 20> out;
-  CryptoPP::RIPEMD160 h;
-  h.CalculateDigest(out.data(), data.data(), data.size());
   return out;
 }
 

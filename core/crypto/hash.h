@@ -1,7 +1,6 @@
-// Hash functions of the recovery core, each a thin call into a packaged
-// library: SHA-2 and HMAC-SHA-512 from libsodium; Keccak-256 (the
-// pre-standard padding with domain byte 0x01, not SHA3-256) and RIPEMD-160
-// from Crypto++, which packages both (libsodium has neither).
+// The SHA-512 hashes only the key derivation needs, thin calls into
+// libsodium. SHA-256, Keccak-256 and RIPEMD-160 live in common/ (sha256.h,
+// keccak256.h, ripemd160.h), shared with the signing layer.
 #pragma once
 
 #include <array>
@@ -12,15 +11,9 @@ namespace kestrune::crypto {
 
 using Bytes = std::span<const std::uint8_t>;
 
-// Returns SHA-256 of data.
-std::array<std::uint8_t, 32> Sha256(Bytes data);
 // Returns SHA-512 of data.
 std::array<std::uint8_t, 64> Sha512(Bytes data);
 // Returns HMAC-SHA-512 of data under key (any key length).
 std::array<std::uint8_t, 64> HmacSha512(Bytes key, Bytes data);
-// Returns Keccak-256 of data (Ethereum's hash).
-std::array<std::uint8_t, 32> Keccak256(Bytes data);
-// Returns RIPEMD-160 of data.
-std::array<std::uint8_t, 20> Ripemd160(Bytes data);
 
 }  // namespace kestrune::crypto

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "common/keccak256.h"
 #include "crypto/blake3.h"
-#include "crypto/hash.h"
 
 namespace kestrune::manager {
 
@@ -27,7 +27,7 @@ Result<Scalar> genNewPartyIdKey(const Scalar& xi) {
   const auto point = strictEcdsaPublicKey(d);
   if (!point) return derr::ErrGenNewPartyIdKey("get ecdsa pri key failed: " + point.error().Text());
   // Keccak-256 of x ‖ y: the uncompressed SEC1 encoding without its 0x04.
-  const auto h = crypto::Keccak256(point.value());
+  const auto h = Keccak256(point.value());
   const SecureBytes r = swapHalves(h);
   return genPartyIdKey(std::span(r).subspan(kMessageOffset));
 }

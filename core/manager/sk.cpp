@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/base58.h"
+#include "common/bech32.h"
 #include "common/hex.h"
-#include "crypto/base58.h"
-#include "crypto/bech32.h"
+#include "common/keccak256.h"
+#include "common/ripemd160.h"
+#include "common/sha256.h"
 #include "crypto/ed25519.h"
-#include "crypto/hash.h"
 #include "derr/err.h"
 #include "manager/big.h"
 
@@ -29,7 +31,7 @@ std::optional<PointXY> SecpKeyCheck(std::span<const std::uint8_t> key) {
 
 // The last 20 bytes of Keccak-256 over X ‖ Y.
 std::array<std::uint8_t, 20> AccountOf(const PointXY& pub) {
-  const auto h = crypto::Keccak256(pub);
+  const auto h = Keccak256(pub);
   std::array<std::uint8_t, 20> account;
   std::copy(h.end() - 20, h.end(), account.begin());
   return account;
@@ -57,7 +59,7 @@ bool addressEqual(std::string_view rebuilt, std::string_view address) {
 std::string eip55Address(std::span<const std::uint8_t, 20> account) {
   std::string hex = HexEncode(account);
   const auto h =
-      crypto::Keccak256(std::span(reinterpret_cast<const std::uint8_t*>(hex.data()), hex.size()));
+      Keccak256(std::span(reinterpret_cast<const std::uint8_t*>(hex.data()), hex.size()));
   for (std::size_t i = 0; i < 40; ++i) {
     const unsigned nibble = (i % 2 == 0) ? (h[i / 2] >> 4) : (h[i / 2] & 15);
     if (hex[i] >= 'a' && nibble >= 8) hex[i] = static_cast<char>(hex[i] - 'a' + 'A');
@@ -70,7 +72,7 @@ std::string getBase58AddressFromPublicKey(const PointXY& pub) {
   payload[0] = 0x41;
   const auto account = AccountOf(pub);
   std::copy(account.begin(), account.end(), payload.begin() + 1);
-  const SecureString text = crypto::Base58CheckEncode(payload);
+  const SecureString text = Base58CheckEncode(payload);
   return std::string(text.begin(), text.end());
 }
 
@@ -79,14 +81,14 @@ Result<std::string> p2wpkhAddressFromProgram(std::span<const std::uint8_t> progr
   if (program.size() != 20) {
     return derr::Error::Lower("witness program must be 20 bytes for p2wpkh");
   }
-  return crypto::SegwitAddress(net.bech32Hrp, 0, program);
+  return SegwitAddress(net.bech32Hrp, 0, program);
 }
 
 Result<std::string> getBtcP2WPKHAddress(const PointXY& pub, const BtcNetParams& net) {
   std::array<std::uint8_t, 33> compressed;
   compressed[0] = static_cast<std::uint8_t>(0x02 | (pub[63] & 1));
   std::copy(pub.begin(), pub.begin() + 32, compressed.begin() + 1);
-  const auto program = crypto::Ripemd160(crypto::Sha256(compressed));
+  const auto program = Ripemd160(Sha256(compressed));
   return p2wpkhAddressFromProgram(program, net);
 }
 
@@ -132,7 +134,7 @@ Result<std::string> solAddressOfKey(std::span<const std::uint8_t> key) {
     std::fflush(stdout);
     return derr::ErrGetEdwardKey(failure);
   }
-  const SecureString text = crypto::Base58Encode(pub);
+  const SecureString text = Base58Encode(pub);
   return std::string(text.begin(), text.end());
 }
 
@@ -154,7 +156,7 @@ Result<SecureString> bytesToBtcPrivateKey(std::span<const std::uint8_t> key,
     payload[0] = net.wifVersion;
     std::copy(key.begin(), key.end(), payload.begin() + 1);
     payload[33] = 0x01;
-    SecureString wif = crypto::Base58CheckEncode(payload);
+    SecureString wif = Base58CheckEncode(payload);
     Wipe(payload.data(), payload.size());
     return wif;
   });
@@ -162,7 +164,7 @@ Result<SecureString> bytesToBtcPrivateKey(std::span<const std::uint8_t> key,
 
 Result<SecureString> bytesToSolPrivateKey(std::span<const std::uint8_t> key,
                                           std::string_view address) {
-  return Matched(solAddressOfKey(key), address, [&] { return crypto::Base58Encode(key); });
+  return Matched(solAddressOfKey(key), address, [&] { return Base58Encode(key); });
 }
 
 }  // namespace kestrune::manager

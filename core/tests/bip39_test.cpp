@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/hash.h"
+#include "common/sha256.h"
 #include "data/bip39_english.h"
 #include "shares_helpers.h"
 

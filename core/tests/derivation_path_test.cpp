@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
+#include "common/base58.h"
 #include "common/testing/testdata.h"
-#include "crypto/base58.h"
 #include "keys_test_util.h"
 #include "manager/child_offsets.h"
 #include "manager/edwards.h"
@@ -225,7 +225,7 @@ TEST(UpdateXiByDerivationPathTest, EqualsBip32PrivateDerivation) {
        "L2ysLrR6KMSAtx7uPqmYpoTeiRzydXBattRXjXz5GDFPrdfPzKbj"},
   };
   const auto keyOf = [](const char* wif) {
-    const auto raw = crypto::Base58Decode(wif);
+    const auto raw = Base58Decode(wif);
     return ScalarFromBytes(std::span(*raw).subspan(1, 32));
   };
   for (const Case& c : kCases) {

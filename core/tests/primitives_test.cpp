@@ -16,11 +16,6 @@ Bytes Str(const std::string& s) {
 }
 
 TEST(HashTest, KnownAnswers) {
-  EXPECT_EQ(HexEncode(Keccak256(Str(""))),
-            "c5d2460186f7233c927e7db2dcc703c0e500b653ca82273b7bfad8045d85a470");
-  EXPECT_EQ(HexEncode(Ripemd160(Str("abc"))), "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc");
-  EXPECT_EQ(HexEncode(Sha256(Str("abc"))),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   // RFC 4231 test case 2.
   EXPECT_EQ(HexEncode(HmacSha512(Str("Jefe"), Str("what do ya want for nothing?"))),
             "164b7a7bfcf819e2e395fbe73b56e0a387bd64222e831fd610270cd7ea250554"

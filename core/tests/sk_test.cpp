@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "crypto/base58.h"
+#include "common/base58.h"
+#include "common/keccak256.h"
 #include "crypto/ed25519.h"
 #include "crypto/hash.h"
 #include "keys_test_util.h"
@@ -37,7 +38,7 @@ std::vector<std::uint8_t> Key(const Scalar& v) {
 }
 
 std::vector<std::uint8_t> WifKey(const char* wif) {
-  const auto raw = crypto::Base58Decode(wif);
+  const auto raw = Base58Decode(wif);
   return {raw->begin() + 1, raw->begin() + 33};
 }
 
@@ -113,9 +114,8 @@ TEST(KeyFormatterTest, SolanaMatchesRfc8032PublicKeys) {
     std::reverse(h.begin(), h.begin() + 32);  // little-endian to big-endian
     const auto key = Key(ScalarFromBytes(std::span(h).first(32)) % EdOrder());
     std::string sk;
-    EXPECT_EQ(Outcome(kSol, key, Str(crypto::Base58Encode(HexDecode(pub).value())), &sk), "")
-        << pub;
-    EXPECT_EQ(sk, Str(crypto::Base58Encode(key)));
+    EXPECT_EQ(Outcome(kSol, key, Str(Base58Encode(HexDecode(pub).value())), &sk), "") << pub;
+    EXPECT_EQ(sk, Str(Base58Encode(key)));
   }
 }
 
@@ -143,7 +143,7 @@ TEST(KeyFormatterTest, SameKeyBytesAcrossChains) {
   const auto key = Key(Scalar("00003a7f5e2c9b1d", 16) << 160);
   const auto pub = crypto::secp256k1::BaseMul(std::span<const std::uint8_t, 32>(key.data(), 32));
   std::string evm, tron, main, test;
-  const auto h = crypto::Keccak256(*pub);
+  const auto h = Keccak256(*pub);
   const std::span<const std::uint8_t, 20> account(h.data() + 12, 20);
   EXPECT_EQ(Outcome(kEvm, key, eip55Address(account), &evm), "");
   const std::string tronAddress = getBase58AddressFromPublicKey(*pub);
@@ -166,10 +166,10 @@ TEST(KeyFormatterTest, SolanaKeyKeepsLeadingZeroBytes) {
   const auto key = Key(Scalar("5a17c0ffee", 16) << 128);
   const auto pub = crypto::ed25519::BaseMul(std::span<const std::uint8_t, 32>(key.data(), 32));
   std::string sk;
-  EXPECT_EQ(Outcome(kSol, key, Str(crypto::Base58Encode(*pub)), &sk), "");
+  EXPECT_EQ(Outcome(kSol, key, Str(Base58Encode(*pub)), &sk), "");
   EXPECT_EQ(sk.substr(0, 11), "11111111111");  // eleven zero bytes
   EXPECT_NE(sk[11], '1');
-  EXPECT_EQ(sk, Str(crypto::Base58Encode(key)));
+  EXPECT_EQ(sk, Str(Base58Encode(key)));
 }
 
 TEST(KeyFormatterTest, SecpKeyCheckFailsWithoutDetail) {
@@ -215,7 +215,7 @@ TEST(KeyFormatterTest, SolanaKeyCheckTextsAndOutputLine) {
     }
   }
   crypto::ed25519::Encoding identity{1};
-  EXPECT_EQ(Outcome(kSol, Key(l), Str(crypto::Base58Encode(identity))), "");
+  EXPECT_EQ(Outcome(kSol, Key(l), Str(Base58Encode(identity))), "");
 }
 
 TEST(BtcAddressTest, P2wpkhProgramMustHave20Bytes) {

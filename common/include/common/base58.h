@@ -9,7 +9,7 @@
 
 #include "common/secure.h"
 
-namespace kestrune::crypto {
+namespace kestrune {
 
 // Returns the Base58 text of data; each leading zero byte becomes one "1".
 // The result may carry a secret (private key texts), so it wipes itself.
@@ -23,4 +23,4 @@ SecureString Base58CheckEncode(std::span<const std::uint8_t> payload);
 // outside the alphabet. Each leading "1" becomes one zero byte.
 std::optional<SecureBytes> Base58Decode(std::string_view text);
 
-}  // namespace kestrune::crypto
+}  // namespace kestrune

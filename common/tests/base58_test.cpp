@@ -1,11 +1,11 @@
 // Base58 and Base58Check on published vectors.
-#include "crypto/base58.h"
+#include "common/base58.h"
 
 #include <gtest/gtest.h>
 
-#include "keys_test_util.h"
+#include "common/hex.h"
 
-namespace kestrune::crypto {
+namespace kestrune {
 namespace {
 
 std::string Str(const SecureString& s) { return std::string(s.begin(), s.end()); }
@@ -59,4 +59,4 @@ TEST(Base58Test, CheckEncodingMatchesKnownAddressesAndWifKeys) {
 }
 
 }  // namespace
-}  // namespace kestrune::crypto
+}  // namespace kestrune

@@ -1,6 +1,6 @@
-#include "crypto/bech32.h"
+#include "common/bech32.h"
 
-namespace kestrune::crypto {
+namespace kestrune {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::string SegwitAddress(std::string_view hrp, std::uint8_t version,
   return Bech32Encode(hrp, values);
 }
 
-}  // namespace kestrune::crypto
+}  // namespace kestrune

@@ -1,10 +1,10 @@
-#include "crypto/base58.h"
+#include "common/base58.h"
 
 #include <array>
 
-#include "crypto/hash.h"
+#include "common/sha256.h"
 
-namespace kestrune::crypto {
+namespace kestrune {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::optional<SecureBytes> Base58Decode(std::string_view text) {
   return out;
 }
 
-}  // namespace kestrune::crypto
+}  // namespace kestrune

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrune::crypto {
+namespace kestrune {
 
 // Returns hrp, "1", the 5-bit values as Bech32 characters and the 6-character
 // checksum. hrp must be lower-case printable ASCII (33..126); every value
@@ -25,4 +25,4 @@ std::vector<std::uint8_t> ConvertBits8To5(std::span<const std::uint8_t> bytes);
 std::string SegwitAddress(std::string_view hrp, std::uint8_t version,
                           std::span<const std::uint8_t> program);
 
-}  // namespace kestrune::crypto
+}  // namespace kestrune

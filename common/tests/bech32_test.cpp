@@ -1,14 +1,14 @@
 // Bech32 and segwit addresses on the BIP173 vectors.
-#include "crypto/bech32.h"
+#include "common/bech32.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 
-#include "keys_test_util.h"
+#include "common/hex.h"
 
-namespace kestrune::crypto {
+namespace kestrune {
 namespace {
 
 std::string Lower(std::string s) {
@@ -65,4 +65,4 @@ TEST(Bech32Test, EncodesBip173SegwitAddresses) {
 }
 
 }  // namespace
-}  // namespace kestrune::crypto
+}  // namespace kestrune

@@ -1,0 +1,296 @@
+#include "batch/batch.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "common/chain_tag.h"
+#include "common/hex.h"
+#include "evm/evm_chains.h"
+#include "evm/evm_signer.h"
+#include "shared/amount.h"
+#include "solana/solana_signer.h"
+
+namespace kestrune::signing {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Refused AtLine(std::size_t line, const std::string& reason) {
+  return Refused{"第 " + std::to_string(line) + " 行：" + reason};
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// Returns the string member name of object, or null.
+const std::string* StringMember(const Json& object, const char* name) {
+  const auto it = object.find(name);
+  return it != object.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+// Whether a value-moving recipient may receive: no pinned list, a pinned
+// address, or one of the wallet's own (change).
+// EVM addresses compare in any case, Solana's (Base58) byte for byte.
+bool RecipientAllowed(KeyFamily family, const std::string& recipient,
+                      const std::vector<std::string>& pinned, const RecoveredKeys& keys) {
+  if (pinned.empty()) return true;
+  for (const std::string& to : pinned) {
+    if (family == KeyFamily::kEvm ? Lower(to) == Lower(recipient) : to == recipient) return true;
+  }
+  return keys.Find(family, recipient) != nullptr;
+}
+
+// The sums per asset and destination, in first-seen order.
+class Totals {
+ public:
+  // decimals < 0: the total stays a raw integer (a token whose decimals
+  // are not known offline).
+  void Add(const std::string& asset, const std::string& recipient, const std::string& raw,
+           int decimals) {
+    const auto key = std::make_pair(asset, recipient);
+    auto it = index_.find(key);
+    if (it == index_.end()) {
+      it = index_.emplace(key, sums_.size()).first;
+      sums_.push_back({asset, recipient, {}, decimals});
+    }
+    Sum& sum = sums_[it->second];
+    // raw is a decimal text; carry it as bytes through the shared adder.
+    sum.value = signing::Add(sum.value, BytesOfDecimal(raw));
+  }
+  std::vector<BatchTotal> Result() const {
+    std::vector<BatchTotal> out;
+    for (const Sum& s : sums_) {
+      out.push_back({s.asset, s.recipient,
+                     s.decimals >= 0 ? UnitsOf(s.value, static_cast<unsigned>(s.decimals))
+                                     : DecimalOf(s.value)});
+    }
+    return out;
+  }
+
+ private:
+  struct Sum {
+    std::string asset, recipient;
+    std::vector<std::uint8_t> value;
+    int decimals;
+  };
+  static std::vector<std::uint8_t> BytesOfDecimal(const std::string& decimal) {
+    std::vector<std::uint8_t> value;
+    const std::uint8_t ten[] = {10};
+    for (const char c : decimal) {
+      const std::uint8_t digit[] = {static_cast<std::uint8_t>(c - '0')};
+      value = signing::Add(Multiply(value, ten), digit);
+    }
+    return value;
+  }
+  std::map<std::pair<std::string, std::string>, std::size_t> index_;
+  std::vector<Sum> sums_;
+};
+
+}  // namespace
+
+// Reads, checks and reviews one line of each family into a prepared batch.
+struct BatchLineReader {
+  using KeyIndex = std::map<const RecoveredKey*, std::size_t>;  // into batch.keys_
+
+  static std::optional<Refused> Evm(const Json& object, const RecoveredKeys& keys,
+                                    const std::vector<std::string>& pinned, PreparedBatch& batch,
+                                    KeyIndex& keyIndex, PreparedBatch::Line& line,
+                                    BatchLineReview& review) {
+    if (object.contains("signed") || object.contains("hash")) {
+      return Refused{"已带有 signed 或 hash 字段"};
+    }
+    const std::string* from = StringMember(object, "from");
+    const std::string* tx = StringMember(object, "tx");
+    if (!from || !tx) return Refused{"缺少 from 或 tx 字段"};
+    const auto sender = ParseEvmAddress(*from);
+    if (!sender) return Refused{"from 不是有效的 EVM 地址（或大小写校验不符）"};
+    const RecoveredKey* key = keys.Find(KeyFamily::kEvm, *from);
+    if (!key) return Refused{"发送方 " + EvmAddressText(*sender) + " 没有恢复的私钥"};
+    auto known = keyIndex.find(key);
+    if (known == keyIndex.end()) {
+      const auto signing = EvmSigningKeyOf(key->key);
+      if (!signing || signing->address != *sender) {
+        return Refused{"恢复的私钥与发送方 " + EvmAddressText(*sender) + " 不符"};
+      }
+      known = keyIndex.emplace(key, batch.keys_.size()).first;
+      batch.keys_.push_back(*signing);
+    }
+    auto read = ReadEvmTransactionHex(*tx);
+    if (IsRefused(read)) return std::get<Refused>(read);
+
+    line.family = KeyFamily::kEvm;
+    line.tx = std::move(std::get<EvmTransaction>(read));
+    line.key = known->second;
+    review.family = KeyFamily::kEvm;
+    review.evm = ReviewEvmTransaction(line.tx, *sender);
+    if (!pinned.empty() && review.evm.contractCall) {
+      return Refused{"合约调用不是可识别的转账，指定了 --to 时拒绝签名"};
+    }
+    for (const EvmTransfer& t : review.evm.transfers) {
+      if (!RecipientAllowed(KeyFamily::kEvm, t.recipient, pinned, keys)) {
+        return Refused{"接收方 " + t.recipient + " 不在 --to 指定的地址中"};
+      }
+    }
+    return std::nullopt;
+  }
+
+  static std::optional<Refused> Solana(const Json& object, const RecoveredKeys& keys,
+                                       const std::vector<std::string>& pinned,
+                                       PreparedBatch::Line& line, BatchLineReview& review) {
+    if (object.contains("transaction") || object.contains("signatures")) {
+      return Refused{"已带有 transaction 或 signatures 字段"};
+    }
+    const std::string* message = StringMember(object, "message");
+    if (!message) return Refused{"缺少 message 字段"};
+    auto read = ReadSolanaMessageBase64(*message);
+    if (IsRefused(read)) return std::get<Refused>(read);
+    line.family = KeyFamily::kSolana;
+    line.message = std::move(std::get<SolanaMessage>(read));
+    review.family = KeyFamily::kSolana;
+    review.solana = ReviewSolanaMessage(line.message);
+    std::size_t ours = 0;
+    for (const std::string& signer : review.solana.signers) {
+      const RecoveredKey* key = keys.Find(KeyFamily::kSolana, signer);
+      line.signerKeys.push_back(key ? &key->key : nullptr);
+      ours += key != nullptr;
+    }
+    if (ours == 0) return Refused{"签名方都没有恢复的私钥"};
+    for (std::size_t i = 0; i < line.signerKeys.size(); ++i) {
+      if (!line.signerKeys[i]) {
+        review.solana.warnings.push_back("签名方 " + review.solana.signers[i] +
+                                         " 不是本钱包的地址，其签名位置留空，需由其持有人签名");
+      }
+    }
+    if (!pinned.empty() && !review.solana.calls.empty()) {
+      return Refused{"程序调用不是可识别的转账，指定了 --to 时拒绝签名"};
+    }
+    for (const SolanaTransfer& t : review.solana.transfers) {
+      if (!RecipientAllowed(KeyFamily::kSolana, t.recipient, pinned, keys)) {
+        return Refused{"接收方 " + t.recipient + " 不在 --to 指定的地址中"};
+      }
+    }
+    return std::nullopt;
+  }
+};
+
+Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys& keys,
+                                    const BatchOptions& options) {
+  const std::vector<std::string>& pinned = options.pinnedRecipients;
+  constexpr ChainTags tags;
+  PreparedBatch batch;
+  BatchLineReader::KeyIndex keyIndex;
+  Totals totals;
+  std::size_t number = 0;
+  while (!jsonl.empty()) {
+    ++number;
+    const std::size_t end = std::min(jsonl.find('\n'), jsonl.size());
+    std::string_view text = jsonl.substr(0, end);
+    jsonl.remove_prefix(std::min(end + 1, jsonl.size()));
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    if (text.find_first_not_of(" \t") == std::string_view::npos) continue;
+
+    const Json object = Json::parse(text, nullptr, false);
+    if (object.is_discarded() || !object.is_object()) return AtLine(number, "不是 JSON 对象");
+    const std::string* chain = StringMember(object, "chain");
+    if (!chain) return AtLine(number, "缺少 chain 字段");
+    PreparedBatch::Line line;
+    line.json = std::string(text);
+    BatchLineReview review;
+    review.line = number;
+    review.chain = *chain;
+    if (tags.IsEvm(*chain)) {
+      if (auto refused =
+              BatchLineReader::Evm(object, keys, pinned, batch, keyIndex, line, review)) {
+        return AtLine(number, refused->reason);
+      }
+    } else if (tags.IsSolana(*chain)) {
+      if (auto refused = BatchLineReader::Solana(object, keys, pinned, line, review)) {
+        return AtLine(number, refused->reason);
+      }
+    } else {
+      return AtLine(number, "暂不支持链 " + *chain + " 的签名");
+    }
+    if (review.family == KeyFamily::kEvm) {
+      const std::string onChain = "（chain id " + std::to_string(review.evm.chainId) + "）";
+      for (const EvmTransfer& t : review.evm.transfers) {
+        totals.Add(t.asset + onChain, t.recipient, t.raw,
+                   t.amount.empty() ? -1 : static_cast<int>(kEvmNativeDecimals));
+      }
+    } else {
+      for (const SolanaTransfer& t : review.solana.transfers) {
+        totals.Add(t.asset + "（" + *chain + "）", t.recipient, t.raw, t.asset == "SOL" ? 9 : -1);
+      }
+    }
+    batch.lines_.push_back(std::move(line));
+    batch.review_.lines.push_back(std::move(review));
+  }
+  if (batch.lines_.empty()) return Refused{"批量文件中没有要签名的交易"};
+  batch.review_.totals = totals.Result();
+  return batch;
+}
+
+Outcome<std::string> SignBatch(const PreparedBatch& batch) {
+  std::string out;
+  for (std::size_t i = 0; i < batch.lines_.size(); ++i) {
+    const PreparedBatch::Line& line = batch.lines_[i];
+    Json object = Json::parse(line.json);
+    if (line.family == KeyFamily::kEvm) {
+      const auto signed_ = SignEvmTransaction(line.tx, batch.keys_[line.key]);
+      if (IsRefused(signed_)) {
+        return AtLine(batch.review_.lines[i].line, std::get<Refused>(signed_).reason);
+      }
+      const EvmSigned& s = std::get<EvmSigned>(signed_);
+      object["signed"] = "0x" + HexEncode(s.raw);
+      object["hash"] = "0x" + HexEncode(s.hash);
+    } else {
+      const SolanaKeyLookup lookup = [&](const SolanaKey& signer) -> const SecureBytes* {
+        for (std::size_t j = 0; j < line.signerKeys.size(); ++j) {
+          if (line.message.accounts[j] == signer) return line.signerKeys[j];
+        }
+        return nullptr;
+      };
+      const auto signed_ = SignSolanaMessage(line.message, lookup);
+      if (IsRefused(signed_)) {
+        return AtLine(batch.review_.lines[i].line, std::get<Refused>(signed_).reason);
+      }
+      const SolanaSigned& s = std::get<SolanaSigned>(signed_);
+      std::string base64(
+          sodium_base64_ENCODED_LEN(s.transaction.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+      sodium_bin2base64(base64.data(), base64.size(), s.transaction.data(), s.transaction.size(),
+                        sodium_base64_VARIANT_ORIGINAL);
+      base64.resize(base64.size() - 1);  // the terminating NUL
+      object["transaction"] = base64;
+      Json signatures = Json::object();
+      for (const auto& [address, signature] : s.signatures) signatures[address] = signature;
+      object["signatures"] = signatures;
+    }
+    out += object.dump();
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::string BatchReviewText(const BatchReview& review) {
+  std::string out;
+  for (const BatchLineReview& line : review.lines) {
+    out += "第 " + std::to_string(line.line) + " 行（" + line.chain + "）\n";
+    out += line.family == KeyFamily::kEvm ? EvmReviewText(line.evm) : SolanaReviewText(line.solana);
+    out += "\n";
+  }
+  out += "合计（按资产和目的地址）：\n";
+  for (const BatchTotal& t : review.totals) {
+    out += "  " + t.asset + " → " + t.recipient + "：" + t.amount + "\n";
+  }
+  return out;
+}
+
+}  // namespace kestrune::signing

@@ -1,0 +1,95 @@
+// A batch of unsigned transactions in JSON Lines, one per line, each with
+// the chain tag of the wallet data file: read and reviewed whole first, then
+// signed whole. The output is the same lines in the same order, each member
+// kept, with the signed form added. Any refusal refuses the whole batch and
+// names its line. The review is all a caller needs to show (a terminal, or
+// a page that never sees a key); the keys stay with the signing call.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "evm/evm_review.h"
+#include "evm/evm_signer.h"
+#include "evm/evm_transaction.h"
+#include "keys/recovered_keys.h"
+#include "shared/refusal.h"
+#include "solana/solana_message.h"
+#include "solana/solana_review.h"
+
+namespace kestrune::signing {
+
+struct BatchOptions {
+  // --to: when not empty, every value-moving recipient must be one of these
+  // or one of the wallet's own addresses (change), and a contract call that
+  // is not a recognised transfer is refused.
+  std::vector<std::string> pinnedRecipients;
+};
+
+// What one asset sends to one destination over the whole batch.
+struct BatchTotal {
+  std::string asset;  // e.g. "ETH（chain id 1）", "ERC-20 0x…（chain id 56）"
+  std::string recipient;
+  std::string amount;  // in the asset's unit, or the raw integer for a token
+};
+
+struct BatchLineReview {
+  std::size_t line = 0;  // 1-based line number in the batch file
+  std::string chain;     // the line's chain tag
+  KeyFamily family = KeyFamily::kEvm;
+  EvmReview evm;        // for an EVM line
+  SolanaReview solana;  // for a Solana line
+};
+
+struct BatchReview {
+  std::vector<BatchLineReview> lines;
+  std::vector<BatchTotal> totals;
+};
+
+// A batch read and reviewed, not signed. It points into the keys it was
+// prepared with, which must outlive it.
+class PreparedBatch {
+ public:
+  const BatchReview& review() const { return review_; }
+
+ private:
+  friend Outcome<PreparedBatch> PrepareBatch(std::string_view, const RecoveredKeys&,
+                                             const BatchOptions&);
+  friend Outcome<std::string> SignBatch(const PreparedBatch&);
+  friend struct BatchLineReader;
+  struct Line {
+    std::string json;  // the line as read
+    KeyFamily family = KeyFamily::kEvm;
+    EvmTransaction tx;
+    std::size_t key = 0;  // in keys_
+    SolanaMessage message;
+    std::vector<const SecureBytes*> signerKeys;  // per required signer; null: not ours
+  };
+  std::vector<Line> lines_;
+  std::vector<EvmSigningKey> keys_;  // each key the batch uses, once
+  BatchReview review_;
+};
+
+// Reads and reviews every line of jsonl (blank lines skipped): EVM lines
+// {"chain":"evm…","from":"0x…","tx":"0x…"} and Solana lines
+// {"chain":"solana…","message":"<base64>"}. Refuses a line that is not a JSON
+// object, lacks its members or holds a malformed standard form; a sender
+// (Solana: every signer) no recovered key covers; a chain family this tool
+// does not sign yet; a recipient outside options' pinned list; an empty
+// batch. The refusal starts with "第 N 行：".
+Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys& keys,
+                                    const BatchOptions& options);
+
+// Signs every line of a prepared batch and returns the output text: each
+// line's JSON object, one a line, in order, with its signed form added: EVM
+// "signed" and "hash"; Solana "transaction" (base64 wire form) and
+// "signatures" (each required signer's address → base58 signature, "" for
+// a signer that is not ours).
+Outcome<std::string> SignBatch(const PreparedBatch& batch);
+
+// Returns the review as text: each line's, then the totals.
+std::string BatchReviewText(const BatchReview& review);
+
+}  // namespace kestrune::signing

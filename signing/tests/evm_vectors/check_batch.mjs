@@ -1,0 +1,67 @@
+// The outside check of the EVM batch: ethers makes fresh keys and unsigned
+// transactions of every form, our batch driver signs them, and ethers reads
+// each signed line back: it must recover the line's sender, keep every field
+// of the unsigned form, give the same hash, and carry a low S.
+// Usage: node check_batch.mjs DRIVER WORK_DIR [LINES]   (after npm ci here)
+import { execFileSync, spawnSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { Interface, Transaction, Wallet } from "ethers";
+
+const [driver, work, count = "60"] = process.argv.slice(2);
+const lines = Number(count);
+const secp256k1HalfOrder =
+  0x7fffffffffffffffffffffffffffffff5d576e7357a4501ddfe92f46681b20a0n;
+const erc20 = new Interface(["function transfer(address to, uint256 amount)"]);
+
+const wallets = Array.from({ length: 5 }, () => Wallet.createRandom());
+const keyFile = ["Wallet,Chain,Address,Sk",
+  ...wallets.map((w) => `check,evm,${w.address},${w.privateKey.slice(2)}`)].join("\n") + "\n";
+const dest = Wallet.createRandom().address;
+const batch = [];
+const expected = [];
+for (let i = 0; i < lines; i++) {
+  const w = wallets[i % wallets.length];
+  const type = i % 3;
+  const chainId = [1n, 56n, 137n, 42161n, 31337n, 8453n][i % 6];
+  const tx = { type, chainId, nonce: i, to: dest, gasLimit: 21000n + BigInt(i),
+               value: BigInt(i) * 10n ** 15n };
+  if (type === 2) Object.assign(tx, { maxPriorityFeePerGas: 10n ** 9n, maxFeePerGas: 3n * 10n ** 10n });
+  else tx.gasPrice = 5n * 10n ** 9n + BigInt(i);
+  if (type === 1) tx.accessList = [{ address: dest, storageKeys: [] }];
+  if (i % 4 === 3) Object.assign(tx, { value: 0n, to: wallets[0].address,
+    data: erc20.encodeFunctionData("transfer", [dest, BigInt(i) * 10n ** 6n]) });
+  const unsigned = Transaction.from(tx).unsignedSerialized;
+  batch.push(JSON.stringify({ chain: "evm-bsc", from: w.address, tx: unsigned, n: i }));
+  expected.push({ from: w.address, unsigned });
+}
+writeFileSync(join(work, "keys.csv"), keyFile, { mode: 0o600 });
+writeFileSync(join(work, "batch.jsonl"), batch.join("\n") + "\n");
+
+const out = execFileSync(driver, [join(work, "keys.csv"), join(work, "batch.jsonl")],
+                         { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] })
+  .trimEnd().split("\n");
+const fail = (what) => { console.error(`FAIL: ${what}`); process.exit(1); };
+if (out.length !== lines) fail(`${out.length} lines out for ${lines} in`);
+out.forEach((text, i) => {
+  const line = JSON.parse(text);
+  if (line.n !== i || line.tx !== expected[i].unsigned) fail(`line ${i + 1}: not the line given`);
+  const signed = Transaction.from(line.signed);
+  if (signed.from !== expected[i].from) fail(`line ${i + 1}: recovers ${signed.from}`);
+  if (signed.unsignedSerialized !== expected[i].unsigned) fail(`line ${i + 1}: fields changed`);
+  if (signed.hash !== line.hash) fail(`line ${i + 1}: hash ${line.hash}, ethers ${signed.hash}`);
+  if (BigInt(signed.signature.s) > secp256k1HalfOrder) fail(`line ${i + 1}: high S`);
+});
+console.log(`ethers on ${lines} signed lines: every sender recovered, fields and hashes kept: ok`);
+
+// A line whose sender has no key: status 1, one message naming the line,
+// nothing on standard output.
+const stranger = Wallet.createRandom();
+batch.splice(1, 0, JSON.stringify({ chain: "evm", from: stranger.address,
+  tx: Transaction.from({ type: 2, chainId: 1, to: dest, gasLimit: 21000 }).unsignedSerialized }));
+writeFileSync(join(work, "batch.jsonl"), batch.join("\n") + "\n");
+const refused = spawnSync(driver, [join(work, "keys.csv"), join(work, "batch.jsonl")],
+                          { encoding: "utf8" });
+if (refused.status !== 1 || refused.stdout !== "" || !refused.stderr.startsWith("第 2 行："))
+  fail(`unknown sender: status ${refused.status}, ${refused.stderr.trim()}`);
+console.log("unknown sender on line 2: refused, status 1, nothing written: ok");
