@@ -17,7 +17,7 @@ cd "$REPO_ROOT"
 # The app's sources are configured for the terminal tool; the pages are not built.
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKESTRUNE_BUILD_APP=ON -DKESTRUNE_BUILD_BENCH=ON >/dev/null
-cmake --build build/bench -j 2 --target core_bench runner_bench kestrune_make_wallet \
+cmake --build build/bench -j "$JOBS" --target core_bench runner_bench kestrune_make_wallet \
   kestrune-recovery-cli signing_bench
 echo "== core_bench ($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg))"
 build/bench/core/bench/core_bench "$@"

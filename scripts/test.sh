@@ -71,10 +71,10 @@ unit_tests() {
 
 asan_tests() {
   configure_sanitized build/asan
-  cmake --build build/asan -j "$cores" --target core_tests common_tests
+  cmake --build build/asan -j "$cores" --target core_tests common_tests signing_tests
   export_sanitizer_options abort_on_error=1
   ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$cores" --timeout 1200 \
-    -L 'core|common'
+    -L 'core|common|signing'
 }
 
 tsan_tests() {
@@ -131,7 +131,7 @@ suite lint lint
 suite unit-tests unit_tests
 suite asan-tests asan_tests
 suite tsan-tests tsan_tests
-for name in test-wizard test-window test-e2e test-cli test-hygiene fuzz-short; do
+for name in test-wizard test-window test-e2e test-cli test-signing test-hygiene fuzz-short; do
   script_suite "$name"
 done
 if ((cores >= spare_cores)); then
