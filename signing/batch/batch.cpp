@@ -238,9 +238,10 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
   return batch;
 }
 
-Outcome<std::string> SignBatch(const PreparedBatch& batch) {
+Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& progress) {
   std::string out;
   for (std::size_t i = 0; i < batch.lines_.size(); ++i) {
+    if (progress) progress(i, batch.lines_.size());
     const PreparedBatch::Line& line = batch.lines_[i];
     Json object = Json::parse(line.json);
     if (line.family == KeyFamily::kEvm) {
@@ -276,6 +277,7 @@ Outcome<std::string> SignBatch(const PreparedBatch& batch) {
     out += object.dump();
     out.push_back('\n');
   }
+  if (progress) progress(batch.lines_.size(), batch.lines_.size());
   return out;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,9 @@ struct BatchReview {
   std::vector<BatchTotal> totals;
 };
 
+// Called with the lines signed so far and the batch's line count.
+using BatchProgress = std::function<void(std::size_t done, std::size_t total)>;
+
 // A batch read and reviewed, not signed. It points into the keys it was
 // prepared with, which must outlive it.
 class PreparedBatch {
@@ -57,7 +61,7 @@ class PreparedBatch {
  private:
   friend Outcome<PreparedBatch> PrepareBatch(std::string_view, const RecoveredKeys&,
                                              const BatchOptions&);
-  friend Outcome<std::string> SignBatch(const PreparedBatch&);
+  friend Outcome<std::string> SignBatch(const PreparedBatch&, const BatchProgress&);
   friend struct BatchLineReader;
   struct Line {
     std::string json;  // the line as read
@@ -86,8 +90,9 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
 // line's JSON object, one a line, in order, with its signed form added: EVM
 // "signed" and "hash"; Solana "transaction" (base64 wire form) and
 // "signatures" (each required signer's address → base58 signature, "" for
-// a signer that is not ours).
-Outcome<std::string> SignBatch(const PreparedBatch& batch);
+// a signer that is not ours). `progress`, when set, is called before each
+// line and once at the end.
+Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& progress = {});
 
 // Returns the review as text: each line's, then the totals.
 std::string BatchReviewText(const BatchReview& review);
