@@ -41,6 +41,10 @@ int Main(int argc, char** argv) {
       return RunRecoveryAction(options);
     case Action::kDecrypt:
       return RunDecryptAction(options);
+    case Action::kSign:
+      return RunSignAction(options);
+    case Action::kWatchOnly:
+      return RunWatchOnlyAction(options);
   }
   return kExitUsage;
 }

@@ -8,17 +8,20 @@
 
 namespace kestrune::cli {
 
-enum class Action { kVerify, kRecover, kDecrypt, kHelp, kVersion };
+enum class Action { kVerify, kRecover, kDecrypt, kSign, kWatchOnly, kHelp, kVersion };
 
 struct Options {
   Action action = Action::kHelp;
   std::string wallet;                          // WALLET.csv
-  std::string in;                              // IN (decrypt only)
-  std::string out;                             // OUT (recover and decrypt)
+  std::string in;                              // IN (decrypt), UNSIGNED.jsonl (sign)
+  std::string out;                             // OUT (recover, decrypt, sign, watch-only)
+  std::optional<std::string> keys;             // --keys RECOVERED.csv[.age] (sign only)
+  std::vector<std::string> to;                 // --to ADDRESS, repeatable (sign only)
+  bool yes = false;                            // --yes (sign only)
   std::optional<std::string> shares;           // --shares FILE
   std::optional<std::string> passphrase_file;  // --passphrase-file FILE
   bool encrypt = false;                        // --encrypt (recover only)
-  bool force = false;                          // --force (recover and decrypt)
+  bool force = false;                          // --force (all but verify)
   bool allow_online = false;                   // --allow-online
 };
 

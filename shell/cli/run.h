@@ -1,4 +1,4 @@
-// The terminal tool's two actions, from the parsed command line to the exit
+// The terminal tool's actions, from the parsed command line to the exit
 // status.
 #pragma once
 
@@ -30,5 +30,21 @@ int RunRecoveryAction(const Options& options);
 // is one message line on standard error and leaves no OUT. Returns kExitOk
 // or kExitFailed.
 int RunDecryptAction(const Options& options);
+
+// Runs `options` (action sign): the offline rule, the OUT checks, the batch
+// file, the keys (rebuilt from the mnemonics and held in locked memory only,
+// or read from a --keys file, plain or age), the review on standard output,
+// the "确认签名？" question unless --yes, then the signed lines saved to OUT
+// (mode 0600, atomic, replacing a file only with --force). A refused line is
+// one message on standard error naming it, and leaves no OUT. On a terminal,
+// a large batch shows its count while it is signed. Returns kExitOk,
+// kExitFailed, or kExitStoppedBase plus a signal's number.
+int RunSignAction(const Options& options);
+
+// Runs `options` (action watch-only): the offline rule, the OUT checks, the
+// recovery, then each address with its public key, checked against it, and
+// the Bitcoin descriptors saved to OUT as JSON (cli/watch_only.h), with no
+// private key. Returns as RunRecoveryAction does.
+int RunWatchOnlyAction(const Options& options);
 
 }  // namespace kestrune::cli

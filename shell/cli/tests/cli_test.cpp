@@ -1,5 +1,6 @@
 // The terminal tool's parts that need neither a terminal nor the core: the
-// command line, the shares and passphrase files and the printed counts.
+// command line, the shares and passphrase files, the printed counts and the
+// descriptor checksum.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/descriptor_checksum.h"
 #include "cli/options.h"
 #include "cli/passphrase.h"
 #include "cli/progress_line.h"
@@ -106,6 +108,51 @@ TEST(CliOptions, ReadsTheEncryptedSaveAndDecrypt) {
   }
 }
 
+TEST(CliOptions, ReadsSignAndWatchOnly) {
+  auto parsed = ParseOptions({"sign", "--to", "A", "w.csv", "u.jsonl", "--to=B", "o.jsonl", "--yes",
+                              "--shares", "s.txt", "--force"});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+  Options o = std::get<Options>(parsed);
+  EXPECT_EQ(o.action, Action::kSign);
+  EXPECT_EQ(o.wallet, "w.csv");
+  EXPECT_EQ(o.in, "u.jsonl");
+  EXPECT_EQ(o.out, "o.jsonl");
+  EXPECT_EQ(o.to, (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(o.yes && o.force && o.shares == "s.txt" && !o.keys);
+
+  parsed = ParseOptions({"sign", "--keys", "k.csv.age", "--passphrase-file", "p", "u", "o"});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+  o = std::get<Options>(parsed);
+  EXPECT_EQ(o.action, Action::kSign);
+  EXPECT_EQ(o.keys, "k.csv.age");
+  EXPECT_EQ(o.passphrase_file, "p");
+  EXPECT_TRUE(o.wallet.empty());
+  EXPECT_EQ(o.in, "u");
+  EXPECT_EQ(o.out, "o");
+
+  parsed = ParseOptions({"watch-only", "w.csv", "o.json", "--force"});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+  o = std::get<Options>(parsed);
+  EXPECT_EQ(o.action, Action::kWatchOnly);
+  EXPECT_EQ(o.wallet, "w.csv");
+  EXPECT_EQ(o.out, "o.json");
+}
+
+// Checksums that Bitcoin Core computes for the same descriptors.
+TEST(CliDescriptorChecksum, MatchesKnownDescriptors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"raw(deadbeef)", "89f8spxm"},
+      {"addr(mkmZxiEcEd8ZqjQWVZuC6so5dFMKEFpN2j)", "02wpgw69"},
+  };
+  for (const auto& [descriptor, checksum] : cases) {
+    EXPECT_EQ(DescriptorChecksum(descriptor), checksum) << descriptor;
+  }
+  EXPECT_EQ(WithDescriptorChecksum("raw(deadbeef)"), "raw(deadbeef)#89f8spxm");
+  // A character outside the set has no checksum.
+  EXPECT_FALSE(DescriptorChecksum("raw(dead\nbeef)\n"));
+  EXPECT_FALSE(DescriptorChecksum("wpkh(\xc3\xa9)"));
+}
+
 TEST(CliOptions, HelpAndVersionWinOverEverythingElse) {
   const struct {
     std::vector<std::string> args;
@@ -151,6 +198,17 @@ TEST(CliOptions, RefusesWhatCannotRun) {
       {"decrypt", "a"},
       {"decrypt", "a", "b", "--encrypt"},
       {"decrypt", "a", "b", "--shares", "s"},
+      {"sign", "w", "u"},
+      {"sign", "--keys", "k", "w", "u", "o"},
+      {"sign", "--keys", "k", "--shares", "s", "u", "o"},
+      {"sign", "--keys", "k", "--keys", "k2", "u", "o"},
+      {"sign", "w", "u", "o", "--passphrase-file", "p"},
+      {"sign", "w", "u", "o", "--to"},
+      {"sign", "w", "u", "o", "--to="},
+      {"recover", "a", "b", "--to", "x"},
+      {"recover", "a", "b", "--yes"},
+      {"watch-only", "a", "b", "--keys", "k"},
+      {"watch-only", "a"},
   };
   for (const auto& args : cases) {
     EXPECT_TRUE(std::holds_alternative<UsageError>(ParseOptions(args)))
