@@ -14,6 +14,7 @@ Ends with the line "N passed, N failed"; exit status 1 when a case failed.
 import csv
 import ctypes
 import io
+import json
 import os
 import pty
 import resource
@@ -1025,8 +1026,218 @@ def passphrase_file_cases():
              r.rc == 0 and rc == 0 and plain == EXPECTED, f"rc {r.rc}, err {r.err!r}, age rc {rc}, shown {shown!r}")
 
 
+# Signing: unsigned EIP-1559 transfers from the fixture wallet's own addresses.
+EVM_SENDER = "0x6747D15b006Bc5468d5B71601fA3Fb4957F1BA3c"
+EVM_DEST = "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed"
+SECRETS = [row[3] for row in csv.reader(io.StringIO(EXPECTED.decode())) if len(row) == 4][1:]
+
+
+def rlp(item):
+    """Recursive-length prefix encoding of bytes, integers and lists."""
+    def prefixed(body, short, long):
+        if len(body) < 56:
+            return bytes([short + len(body)]) + body
+        size = len(body).to_bytes((len(body).bit_length() + 7) // 8, "big")
+        return bytes([long + len(size)]) + size + body
+    if isinstance(item, list):
+        return prefixed(b"".join(rlp(i) for i in item), 0xC0, 0xF7)
+    if isinstance(item, int):
+        item = item.to_bytes((item.bit_length() + 7) // 8, "big")
+    return item if len(item) == 1 and item[0] < 0x80 else prefixed(item, 0x80, 0xB7)
+
+
+def evm_line(nonce, value, to=EVM_DEST, sender=EVM_SENDER):
+    tx = b"\x02" + rlp([1, nonce, 10**9, 3 * 10**10, 21000, bytes.fromhex(to[2:]), value, b"", []])
+    return json.dumps({"chain": "evm", "from": sender, "tx": "0x" + tx.hex()}).encode() + b"\n"
+
+
+BATCH = evm_line(0, 10**18) + evm_line(1, 25 * 10**16)
+
+
+def no_secret_in(*blobs):
+    """True when no private key text of the fixture appears in any blob."""
+    return not any(secret.encode() in blob for secret in SECRETS for blob in blobs)
+
+
+def read_or_empty(path):
+    return open(path, "rb").read() if os.path.exists(path) else b""
+
+
+def signed_lines_ok(out, batch=BATCH):
+    """Each input line kept, in order, with a raw EIP-1559 transaction and a hash added."""
+    try:
+        lines = [json.loads(line) for line in out.splitlines()]
+        inputs = [json.loads(line) for line in batch.splitlines()]
+    except ValueError:
+        return False
+    return len(lines) == len(inputs) and all(
+        {k: v for k, v in o.items() if k not in ("signed", "hash")} == i and
+        o["signed"].startswith("0x02") and len(o["hash"]) == 66 for o, i in zip(lines, inputs))
+
+
+def sign_cases():
+    """sign from the mnemonics and from key files; the same keys give the same bytes (RFC 6979)."""
+    batch = write("u.jsonl", BATCH)
+    r = Run(["sign", "--yes", WALLET, "u.jsonl", "OUT.jsonl", "--shares", SHARES], setup=batch)
+    reference = read_or_empty(r.path("OUT.jsonl"))
+    mode = oct(os.stat(r.path("OUT.jsonl")).st_mode & 0o777) if reference else None
+    case("sign from --shares: the review, signed lines, mode 0600, only OUT and no key file",
+         r.rc == 0 and signed_lines_ok(reference) and mode == "0o600" and
+         r.files == ["OUT.jsonl"] and "发送方：" + EVM_SENDER in r.out and
+         "合计（按资产和目的地址）" in r.out and "已保存到: OUT.jsonl" in r.out and no_secret_in(r.raw, reference),
+         f"rc {r.rc}, out {r.out!r}, err {r.err!r}, files {r.files}")
+
+    r = Run(["sign", "--yes", "--keys", "k.csv", "u.jsonl", "OUT.jsonl"],
+            setup=lambda d: (batch(d), write("k.csv", EXPECTED)(d)))
+    case("sign --keys with the plain key file: the same signed bytes",
+         r.rc == 0 and reference and read_or_empty(r.path("OUT.jsonl")) == reference and no_secret_in(r.raw),
+         f"rc {r.rc}, err {r.err!r}")
+
+    sealed = sealed_file()
+    keys_age = lambda d: (batch(d), write("k.csv.age", sealed)(d), write("p", CHINESE_PASS.encode() + b"\n")(d))
+    r = Run(["sign", "--yes", "--keys", "k.csv.age", "--passphrase-file", "p", "u.jsonl", "OUT.jsonl"],
+            setup=keys_age)
+    case("sign --keys with an age file and --passphrase-file: the same signed bytes",
+         r.rc == 0 and reference and read_or_empty(r.path("OUT.jsonl")) == reference, f"rc {r.rc}, err {r.err!r}")
+    r = Run(["sign", "--yes", "--keys", "k.csv.age", "--passphrase-file", "p", "u.jsonl", "OUT.jsonl"],
+            setup=lambda d: (keys_age(d), write("p", b"wrong\n")(d)))
+    case("sign --keys, a wrong passphrase: status 1, no OUT",
+         r.rc == 1 and "口令错误" in r.err and "OUT.jsonl" not in r.files, f"rc {r.rc}, err {r.err!r}")
+
+    # The question, and the passphrase at its hidden prompt, on a terminal.
+    for answer, signs in (("y", True), ("n", False), ("", False)):
+        d = tempfile.mkdtemp(prefix="kestrune-cli-")
+        keys_age(d)
+        rc, shown = through_pty([CLI, "sign", "--keys", "k.csv.age", "u.jsonl", "OUT.jsonl"], d,
+                                [("请输入解密口令", CHINESE_PASS), ("确认签名？", answer)])
+        out = read_or_empty(os.path.join(d, "OUT.jsonl"))
+        case(f"sign at the terminal, {answer or 'Enter'} to 确认签名？: " + ("signed" if signs else "nothing saved"),
+             ((rc == 0 and out == reference) if signs else (rc == 1 and out == b"" and "已取消".encode() in shown))
+             and CHINESE_PASS.encode() not in shown and no_secret_in(shown), f"rc {rc}, shown {shown!r}")
+    r = Run(["sign", "--keys", "k.csv", "u.jsonl", "OUT.jsonl"], setup=lambda d: (batch(d), write("k.csv", EXPECTED)(d)))
+    case("sign without --yes and no terminal to ask on: refused, no OUT",
+         r.rc == 1 and "--yes" in r.err and "OUT.jsonl" not in r.files, f"rc {r.rc}, err {r.err!r}")
+
+    # Refusals: one message naming the line, status 1, no OUT.
+    plain_keys = write("k.csv", EXPECTED)
+    tron = json.dumps({"chain": "tron", "tx": {"txID": "00" * 32, "raw_data": {}, "raw_data_hex": ""}}).encode() + b"\n"
+    stranger = "0x" + "11" * 20
+    for name, data, extra, message in [
+        ("a line that is not JSON", BATCH + b"{not json\n", [], "第 3 行：不是 JSON 对象"),
+        ("a recipient outside --to", BATCH, ["--to", stranger], "第 1 行：接收方 " + EVM_DEST + " 不在 --to 指定的地址中"),
+        ("an unknown sender", evm_line(0, 1, sender=stranger), [], "第 1 行：发送方"),
+        ("a malformed transaction", b'{"chain":"evm","from":"%s","tx":"0x02c0"}\n' % EVM_SENDER.encode(), [], "第 1 行："),
+        ("a family not signed yet", BATCH + tron, [], "第 3 行：暂不支持链 tron 的签名"),
+        ("an empty batch", b"\n", [], "没有要签名的交易"),
+    ]:
+        r = Run(["sign", "--yes", "--keys", "k.csv", "u.jsonl", "OUT.jsonl"] + extra,
+                setup=lambda d, data=data: (write("u.jsonl", data)(d), plain_keys(d)))
+        case(f"sign, {name}: refused, no OUT",
+             r.rc == 1 and message in r.err and "未保存任何文件" in r.err and r.files == [] and r.out == "",
+             f"rc {r.rc}, out {r.out!r}, err {r.err!r}, files {r.files}")
+    r = Run(["sign", "--yes", "--keys", "k.csv", "u.jsonl", "OUT.jsonl", "--to", EVM_DEST.lower()],
+            setup=lambda d: (batch(d), plain_keys(d)))
+    case("sign, every recipient in --to: signed", r.rc == 0 and read_or_empty(r.path("OUT.jsonl")) == reference,
+         f"rc {r.rc}, err {r.err!r}")
+
+    # OUT as recover: checked before any prompt, replaced only with --force.
+    r = Run(["sign", "--keys", "k.csv.age", "u.jsonl", "OUT.jsonl"],
+            setup=lambda d: (keys_age(d), write("OUT.jsonl", b"keep me")(d)))
+    case("sign onto an existing OUT without --force: refused before the prompt, OUT kept",
+         r.rc == 1 and "文件已存在: OUT.jsonl" in r.err and "口令" not in r.err and
+         read_or_empty(r.path("OUT.jsonl")) == b"keep me", f"rc {r.rc}, err {r.err!r}")
+    r = Run(["sign", "--yes", "--force", "--keys", "k.csv", "u.jsonl", "OUT.jsonl"],
+            setup=lambda d: (batch(d), plain_keys(d), write("OUT.jsonl", b"old")(d)))
+    case("sign onto an existing OUT with --force: replaced",
+         r.rc == 0 and read_or_empty(r.path("OUT.jsonl")) == reference, f"rc {r.rc}, err {r.err!r}")
+    r = Run(["sign", "--yes", "--keys", "k.csv", "u.jsonl", "no/OUT.jsonl"], setup=lambda d: (batch(d), plain_keys(d)))
+    case("sign into a missing folder: refused, nothing saved",
+         r.rc == 1 and "保存文件的文件夹不存在: no" in r.err and r.out == "", f"rc {r.rc}, err {r.err!r}")
+
+
+DESCRIPTOR_SET = "0123456789()[],'/*abcdefgh@:$%{}IJKLMNOPQRSTUVWXYZ&+-.;<=>?!^_|~ijklmnopqrstuvwxyzABCDEFGH`#\"\\ "
+BECH32 = "qpzry9x8gf2tvdw0s3jn54khce6mua7l"
+BASE58 = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz"
+
+
+def descriptor_checksum(desc):
+    """The descriptor checksum as Bitcoin Core's descriptor code computes it."""
+    def polymod(c, val):
+        c0 = c >> 35
+        c = ((c & 0x7FFFFFFFF) << 5) ^ val
+        for i, g in enumerate((0xF5DEE51989, 0xA9FDCA3312, 0x1BAB10E32D, 0x3706B1677A, 0x644D626FFD)):
+            if c0 >> i & 1:
+                c ^= g
+        return c
+    c, cls, count = 1, 0, 0
+    for ch in desc:
+        pos = DESCRIPTOR_SET.index(ch)
+        c, cls, count = polymod(c, pos & 31), cls * 3 + (pos >> 5), count + 1
+        if count == 3:
+            c, cls, count = polymod(c, cls), 0, 0
+    if count:
+        c = polymod(c, cls)
+    for _ in range(8):
+        c = polymod(c, 0)
+    c ^= 1
+    return "".join(BECH32[(c >> (5 * (7 - i))) & 31] for i in range(8))
+
+
+def base58_bytes(text):
+    n = 0
+    for ch in text:
+        n = n * 58 + BASE58.index(ch)
+    body = n.to_bytes((n.bit_length() + 7) // 8, "big")
+    return b"\0" * (len(text) - len(text.lstrip("1"))) + body
+
+
+def watch_only_cases():
+    r = Run(["watch-only", WALLET, "OUT.json", "--shares", SHARES])
+    data = read_or_empty(r.path("OUT.json"))
+    mode = oct(os.stat(r.path("OUT.json")).st_mode & 0o777) if data else None
+    try:
+        doc = json.loads(data)
+    except ValueError:
+        doc = {}
+    rows = [row for row in csv.reader(io.StringIO(EXPECTED.decode())) if len(row) == 4][1:]
+    entries = doc.get("addresses", [])
+    case("watch-only: every record's address in file order, mode 0600, only OUT",
+         r.rc == 0 and mode == "0o600" and r.files == ["OUT.json"] and
+         [(e["wallet"], e["chain"], e["address"]) for e in entries] == [tuple(row[:3]) for row in rows],
+         f"rc {r.rc}, out {r.out!r}, err {r.err!r}, files {r.files}")
+    # Keys as the file writes them, and the raw 32 bytes of each (EVM, Tron hex; Solana Base58).
+    raw_keys = [row[3].lower() for row in rows if len(row[3]) == 64] + \
+               [base58_bytes(row[3]).hex() for row in rows if row[1].startswith("solana")]
+    case("watch-only: no private key in the file or the output",
+         data and no_secret_in(data, r.raw) and not any(k.encode() in data.lower() for k in raw_keys),
+         f"rc {r.rc}")
+    solana = [e for e in entries if e["chain"].startswith("solana")]
+    case("watch-only: each Solana public key is its address's 32 bytes",
+         solana and all(base58_bytes(e["address"]).hex() == e["publicKey"] for e in solana), f"{solana[:1]}")
+    btc = [e for e in entries if e["chain"] in ("btc--1", "btc--3")]
+    imports = [d for chain in ("btc--1", "btc--3") for d in doc.get("bitcoin", {}).get(chain, [])]
+
+    def descriptor_ok(e):
+        desc, _, checksum = e["descriptor"].partition("#")
+        return desc == "wpkh(%s)" % e["publicKey"] and len(e["publicKey"]) == 66 and \
+            e["publicKey"][:2] in ("02", "03") and descriptor_checksum(desc) == checksum
+    case("watch-only: a wpkh descriptor per Bitcoin address, checksums verify, importdescriptors arrays",
+         len(btc) == 10 and all(descriptor_ok(e) for e in btc) and
+         [d["desc"] for d in imports] == [e["descriptor"] for e in sorted(btc, key=lambda e: e["chain"] != "btc--1")] and
+         all(d["timestamp"] == 0 for d in imports), f"{btc[:1]} {imports[:1]}")
+
+    r = Run(["watch-only", WALLET, "OUT.json", "--shares", SHARES], setup=write("OUT.json", b"keep me"))
+    case("watch-only onto an existing OUT without --force: refused, OUT kept",
+         r.rc == 1 and "文件已存在: OUT.json" in r.err and read_or_empty(r.path("OUT.json")) == b"keep me",
+         f"rc {r.rc}, err {r.err!r}")
+    r = Run(["watch-only", "--force", WALLET, "OUT.json", "--shares", SHARES], setup=write("OUT.json", b"old"))
+    case("watch-only onto an existing OUT with --force: replaced", r.rc == 0 and
+         read_or_empty(r.path("OUT.json")) == data, f"rc {r.rc}, err {r.err!r}")
+
+
 def online_cases():
-    for action in (["verify", WALLET], ["recover", WALLET, "OUT.csv"], ["decrypt", "IN.age", "OUT.csv"]):
+    for action in (["verify", WALLET], ["recover", WALLET, "OUT.csv"], ["decrypt", "IN.age", "OUT.csv"],
+                   ["sign", "--yes", WALLET, "u.jsonl", "OUT.jsonl"], ["watch-only", WALLET, "OUT.json"]):
         r = Run(action + ["--shares", SHARES] if action[0] != "decrypt" else action)
         case(f"{LABEL}: {action[0]} without --allow-online: refused, nothing asked or saved",
              r.rc == 1 and ONLINE in r.err and r.out == "" and r.files == [], f"rc {r.rc}, err {r.err!r}")
@@ -1045,6 +1256,8 @@ if PHASE == "offline":
     progress_cases()
     fallback_stop_cases()
     encryption_cases()
+    sign_cases()
+    watch_only_cases()
 elif PHASE == "loopback":
     loopback_cases()
 else:
