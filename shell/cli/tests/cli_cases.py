@@ -1114,6 +1114,21 @@ def sign_cases():
         case(f"sign at the terminal, {answer or 'Enter'} to 确认签名？: " + ("signed" if signs else "nothing saved"),
              ((rc == 0 and out == reference) if signs else (rc == 1 and out == b"" and "已取消".encode() in shown))
              and CHINESE_PASS.encode() not in shown and no_secret_in(shown), f"rc {rc}, shown {shown!r}")
+    case("sign at the terminal, a batch of two lines: no progress line", "已完成".encode() not in shown, f"{shown!r}")
+
+    lines = 3000
+    d = tempfile.mkdtemp(prefix="kestrune-cli-")
+    write("u.jsonl", b"".join(evm_line(n, 1) for n in range(lines)))(d)
+    write("k.csv", EXPECTED)(d)
+    t = Pty([CLI, "sign", "--yes", "--keys", "k.csv", "u.jsonl", "OUT.jsonl"], d)
+    status = t.wait(limit=240)
+    seen = progress_counts(t.shown)
+    rising = [done for done, _ in seen]
+    case("sign on a terminal, 3,000 lines: the count of lines signed, rising to all of them",
+         os.waitstatus_to_exitcode(status) == 0 and len(seen) >= 3 and rising == sorted(set(rising)) and
+         seen[-1] == (lines, lines) and len(read_or_empty(os.path.join(d, "OUT.jsonl")).splitlines()) == lines,
+         f"status {status}, counts {seen[:3]}...{seen[-2:]}")
+
     r = Run(["sign", "--keys", "k.csv", "u.jsonl", "OUT.jsonl"], setup=lambda d: (batch(d), write("k.csv", EXPECTED)(d)))
     case("sign without --yes and no terminal to ask on: refused, no OUT",
          r.rc == 1 and "--yes" in r.err and "OUT.jsonl" not in r.files, f"rc {r.rc}, err {r.err!r}")
