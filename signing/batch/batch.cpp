@@ -204,16 +204,21 @@ struct BatchLineReader {
     review.family = family;
     review.bitcoin = std::move(std::get<BtcReview>(reviewed));
     std::size_t toSign = 0;
+    std::map<const RecoveredKey*, BtcSigningKey> known;  // a key's public key, worked out once
     for (const BtcReviewInput& in : review.bitcoin.inputs) {
       line.inputKeys.emplace_back();
       if (!in.ours || in.final) continue;
       const RecoveredKey* key = keys.Find(family, in.address);
-      auto signing = BtcSigningKeyOf(key->key);
-      if (!signing || in.address != SegwitAddress(network == BtcNetwork::kMain ? "bc" : "tb", 0,
-                                                  signing->keyHash)) {
-        return Refused{"恢复的私钥与地址 " + in.address + " 不符"};
+      auto it = known.find(key);
+      if (it == known.end()) {
+        auto signing = BtcSigningKeyOf(key->key);
+        if (!signing || in.address != SegwitAddress(network == BtcNetwork::kMain ? "bc" : "tb", 0,
+                                                    signing->keyHash)) {
+          return Refused{"恢复的私钥与地址 " + in.address + " 不符"};
+        }
+        it = known.emplace(key, *signing).first;
       }
-      line.inputKeys.back() = *signing;
+      line.inputKeys.back() = it->second;
       ++toSign;
     }
     if (toSign == 0) return Refused{"没有本钱包要签名的输入（输入都不是本钱包的地址或已完成）"};

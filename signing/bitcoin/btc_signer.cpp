@@ -17,12 +17,12 @@ constexpr std::uint8_t kSighashAll = 0x01;
 std::optional<BtcSigningKey> BtcSigningKeyOf(const SecureBytes& secret) {
   const secp256k1_context* ctx = SigningContext();
   if (secret.size() != 32 || !secp256k1_ec_seckey_verify(ctx, secret.data())) return std::nullopt;
-  secp256k1_pubkey pub;
-  if (!secp256k1_ec_pubkey_create(ctx, &pub, secret.data())) return std::nullopt;
   BtcSigningKey key;
   key.secret = &secret;
+  if (!secp256k1_ec_pubkey_create(ctx, &key.parsed, secret.data())) return std::nullopt;
   std::size_t size = key.publicKey.size();
-  secp256k1_ec_pubkey_serialize(ctx, key.publicKey.data(), &size, &pub, SECP256K1_EC_COMPRESSED);
+  secp256k1_ec_pubkey_serialize(ctx, key.publicKey.data(), &size, &key.parsed,
+                                SECP256K1_EC_COMPRESSED);
   key.keyHash = Hash160(key.publicKey);
   return key;
 }
@@ -81,9 +81,7 @@ Outcome<BtcSigned> SignPsbt(const Psbt& psbt, std::span<const BtcSigningKey* con
     if (!secp256k1_ecdsa_sign(ctx, &sig, digest.data(), key->secret->data(), nullptr, nullptr)) {
       return Refused{"签名失败"};
     }
-    secp256k1_pubkey pub;
-    if (!secp256k1_ec_pubkey_parse(ctx, &pub, key->publicKey.data(), key->publicKey.size()) ||
-        !secp256k1_ecdsa_verify(ctx, &sig, digest.data(), &pub)) {
+    if (!secp256k1_ecdsa_verify(ctx, &sig, digest.data(), &key->parsed)) {
       return Refused{"签名自检失败"};
     }
     BtcBytes der(72);

@@ -4,6 +4,8 @@
 // and, when every input is final, extracts the network transaction.
 #pragma once
 
+#include <secp256k1.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -18,9 +20,11 @@ namespace kestrune::signing {
 
 // A private key ready to sign: the secret (not copied: it stays in its
 // wiping container, which must outlive this), its compressed public key
-// and that key's HASH160, the P2WPKH program.
+// and that key's HASH160, the P2WPKH program: worked out once per key
+// rather than once per input.
 struct BtcSigningKey {
   const SecureBytes* secret = nullptr;
+  secp256k1_pubkey parsed{};  // the public key, for checking each signature
   std::array<std::uint8_t, 33> publicKey{};
   std::array<std::uint8_t, 20> keyHash{};
 };
