@@ -161,6 +161,58 @@ TEST(PsbtTest, RefusesMalformedAndInconsistentPsbts) {
       PrepareBatch(Line("btc--1", psbt), keys, {{"BC1QT8QMP62S3RQ94TEKQURDCMYZ8SLQVAEDHY7GHG"}})));
 }
 
+// Pairs added to a good PSBT: a key of the wrong size is refused; proprietary
+// pairs are carried through signing untouched, with a warning.
+TEST(PsbtTest, KeySizesAndProprietaryPairs) {
+  const auto v = Vectors();
+  const RecoveredKeys keys = FixtureKeys(v);
+  const auto& c = v["cases"][0];
+  const Psbt good = std::get<Psbt>(ReadPsbtBase64(c["psbt"].get<std::string>()));
+  enum Where { kGlobal, kInput, kOutput };
+  const auto with = [&](Where where, BtcBytes key) {
+    Psbt p = good;
+    auto& pairs = where == kGlobal  ? p.global
+                  : where == kInput ? p.inputs[0].pairs
+                                    : p.outputs[0].pairs;
+    pairs.push_back({std::move(key), {0x01, 0x02}});
+    return PsbtBase64(WritePsbt(p));
+  };
+  BtcBytes xpub(78, 0x01), pubkey32(33, 0x02);
+  xpub[0] = 0x01;
+  pubkey32[0] = 0x02;  // a partial signature keyed by 32 bytes, not a public key
+  const std::pair<std::string, const char*> kWrongSizes[] = {
+      {with(kGlobal, xpub), "global xpub of 77 bytes"},
+      {with(kInput, pubkey32), "partial signature key"},
+      {with(kInput, {0x03, 0x00}), "sighash type with key data"},
+      {with(kOutput, {0x02}), "output derivation without its public key"},
+      {with(kGlobal, {0xFD, 0x00, 0x01}), "a key type beyond one byte"},
+  };
+  for (const auto& [psbt, what] : kWrongSizes) {
+    const auto read = ReadPsbtBase64(psbt);
+    EXPECT_TRUE(IsRefused(read)) << what;
+  }
+
+  Psbt withProprietary = good;
+  for (auto* pairs : {&withProprietary.global, &withProprietary.inputs[0].pairs,
+                      &withProprietary.outputs[0].pairs}) {
+    pairs->push_back({{kPsbtProprietary, 0x03, 'k', 'e', 's'}, {0xAA}});
+  }
+  const auto prepared =
+      PrepareBatch(Line("btc--1", PsbtBase64(WritePsbt(withProprietary))), keys, {});
+  ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
+  const auto& warnings = std::get<PreparedBatch>(prepared).review().lines[0].bitcoin.warnings;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("3 个专有字段"), std::string::npos) << warnings[0];
+  const auto out = SignBatch(std::get<PreparedBatch>(prepared));
+  ASSERT_FALSE(IsRefused(out));
+  const auto object = nlohmann::json::parse(std::get<std::string>(out));
+  EXPECT_EQ(object["tx"].get<std::string>(), c["tx"].get<std::string>());
+  const Psbt signedPsbt = std::get<Psbt>(ReadPsbtBase64(object["psbt"].get<std::string>()));
+  EXPECT_EQ(signedPsbt.proprietaryPairs, 3u);
+  EXPECT_EQ(signedPsbt.inputs[0].pairs.front().key, good.inputs[0].pairs.front().key)
+      << "the kept pairs stay in their order";
+}
+
 TEST(PsbtTest, TransactionReaderTakesOnlyCanonicalForms) {
   // A one-input, one-output transaction, then each flaw.
   const std::string input = "01" + std::string(64, 'a') + "00000000" + "00" + "ffffffff";
