@@ -18,7 +18,7 @@ cd "$REPO_ROOT"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKESTRUNE_BUILD_APP=ON -DKESTRUNE_BUILD_BENCH=ON >/dev/null
 cmake --build build/bench -j "$JOBS" --target core_bench runner_bench kestrune_make_wallet \
-  kestrune-recovery-cli signing_bench
+  kestrune-recovery-cli signing_bench psbt_bench
 echo "== core_bench ($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg))"
 build/bench/core/bench/core_bench "$@"
 
@@ -92,3 +92,5 @@ done
 
 echo "== Signing an EVM batch (load average $(cut -d' ' -f1-3 /proc/loadavg))"
 build/bench/signing/bench/signing_bench 100000
+echo "== Signing a PSBT (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+build/bench/signing/bench/psbt_bench 10000

@@ -7,7 +7,9 @@
 # (ledger_check.mjs); and web3.js makes Solana messages, the driver signs
 # them and web3.js verifies the signatures (solana_vectors/check_batch.mjs),
 # then litesvm's in-process runtime executes a signed transfer
-# (solana_vectors/ledger_check.mjs).
+# (solana_vectors/ledger_check.mjs); and @scure/btc-signer makes PSBTs,
+# the driver signs them and the library verifies the signatures under
+# BIP 143 and extracts the transactions (btc_vectors/check_batch.mjs).
 # Run in a network namespace
 # with loopback only; the npm packages are installed first, while the
 # network is there.
@@ -20,8 +22,10 @@ driver=$BUILD_DIR/signing/signing_batch_driver
 need_built "$driver"
 vectors=$REPO_ROOT/signing/tests/evm_vectors
 solana=$REPO_ROOT/signing/tests/solana_vectors
+bitcoin=$REPO_ROOT/signing/tests/btc_vectors
 npm_ci_if_stale "$vectors"
 npm_ci_if_stale "$solana"
+npm_ci_if_stale "$bitcoin"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,3 +41,6 @@ timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
 echo "== Solana batch in a runtime (litesvm, in process)"
 timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
   sh -c 'ip link set lo up && exec node "$@"' _ "$solana/ledger_check.mjs" "$driver" "$work"
+echo "== Bitcoin batch, checked with @scure/btc-signer"
+timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
+  sh -c 'ip link set lo up && exec node "$@"' _ "$bitcoin/check_batch.mjs" "$driver" "$work"

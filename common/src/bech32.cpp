@@ -17,18 +17,19 @@ std::uint32_t PolyMod(std::uint32_t chk, std::uint8_t value) {
   return chk;
 }
 
-}  // namespace
-
-std::string Bech32Encode(std::string_view hrp, std::span<const std::uint8_t> values) {
+// The checksum's final xor: 1 for Bech32 (BIP173), Bech32m's constant
+// (BIP350) for segwit versions 1 and up.
+std::string EncodeWithConstant(std::string_view hrp, std::span<const std::uint8_t> values,
+                               std::uint32_t constant) {
   // Checksum over the expanded hrp (high bits, 0, low bits), the values and
-  // six zero values; BIP173 xors the result with 1.
+  // six zero values, xored with the constant.
   std::uint32_t chk = 1;
   for (char c : hrp) chk = PolyMod(chk, static_cast<std::uint8_t>(c) >> 5);
   chk = PolyMod(chk, 0);
   for (char c : hrp) chk = PolyMod(chk, static_cast<std::uint8_t>(c) & 31);
   for (std::uint8_t v : values) chk = PolyMod(chk, v);
   for (int i = 0; i < 6; ++i) chk = PolyMod(chk, 0);
-  chk ^= 1;
+  chk ^= constant;
 
   std::string out(hrp);
   out.reserve(hrp.size() + 1 + values.size() + 6);
@@ -36,6 +37,12 @@ std::string Bech32Encode(std::string_view hrp, std::span<const std::uint8_t> val
   for (std::uint8_t v : values) out.push_back(kCharset[v]);
   for (int i = 0; i < 6; ++i) out.push_back(kCharset[(chk >> (5 * (5 - i))) & 31]);
   return out;
+}
+
+}  // namespace
+
+std::string Bech32Encode(std::string_view hrp, std::span<const std::uint8_t> values) {
+  return EncodeWithConstant(hrp, values, 1);
 }
 
 std::vector<std::uint8_t> ConvertBits8To5(std::span<const std::uint8_t> bytes) {
@@ -60,7 +67,7 @@ std::string SegwitAddress(std::string_view hrp, std::uint8_t version,
   std::vector<std::uint8_t> values{version};
   const auto groups = ConvertBits8To5(program);
   values.insert(values.end(), groups.begin(), groups.end());
-  return Bech32Encode(hrp, values);
+  return EncodeWithConstant(hrp, values, version == 0 ? 1 : 0x2bc830a3);
 }
 
 }  // namespace kestrune

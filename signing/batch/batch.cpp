@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "common/bech32.h"
 #include "common/chain_tag.h"
 #include "common/hex.h"
 #include "evm/evm_chains.h"
@@ -39,12 +40,15 @@ const std::string* StringMember(const Json& object, const char* name) {
 
 // Whether a value-moving recipient may receive: no pinned list, a pinned
 // address, or one of the wallet's own (change).
-// EVM addresses compare in any case, Solana's (Base58) byte for byte.
+// EVM addresses compare in any case, as do Bitcoin's Bech32 ones; Base58
+// ones byte for byte.
 bool RecipientAllowed(KeyFamily family, const std::string& recipient,
                       const std::vector<std::string>& pinned, const RecoveredKeys& keys) {
   if (pinned.empty()) return true;
   for (const std::string& to : pinned) {
-    if (family == KeyFamily::kEvm ? Lower(to) == Lower(recipient) : to == recipient) return true;
+    const bool anyCase =
+        family == KeyFamily::kEvm || recipient.starts_with("bc1") || recipient.starts_with("tb1");
+    if (anyCase ? Lower(to) == Lower(recipient) : to == recipient) return true;
   }
   return keys.Find(family, recipient) != nullptr;
 }
@@ -180,6 +184,52 @@ struct BatchLineReader {
     }
     return std::nullopt;
   }
+
+  static std::optional<Refused> Bitcoin(const Json& object, const RecoveredKeys& keys,
+                                        const std::vector<std::string>& pinned, KeyFamily family,
+                                        PreparedBatch::Line& line, BatchLineReview& review) {
+    if (object.contains("tx") || object.contains("txid")) return Refused{"已带有 tx 或 txid 字段"};
+    const std::string* psbt = StringMember(object, "psbt");
+    if (!psbt) return Refused{"缺少 psbt 字段"};
+    auto read = ReadPsbtBase64(*psbt);
+    if (IsRefused(read)) return std::get<Refused>(read);
+    line.family = family;
+    line.psbt = std::move(std::get<Psbt>(read));
+    const BtcNetwork network =
+        family == KeyFamily::kBitcoin ? BtcNetwork::kMain : BtcNetwork::kTest;
+    auto reviewed = ReviewPsbt(line.psbt, network, [&](std::string_view address) {
+      return keys.Find(family, address) != nullptr;
+    });
+    if (IsRefused(reviewed)) return std::get<Refused>(reviewed);
+    review.family = family;
+    review.bitcoin = std::move(std::get<BtcReview>(reviewed));
+    std::size_t toSign = 0;
+    std::map<const RecoveredKey*, BtcSigningKey> known;  // a key's public key, worked out once
+    for (const BtcReviewInput& in : review.bitcoin.inputs) {
+      line.inputKeys.emplace_back();
+      if (!in.ours || in.final) continue;
+      const RecoveredKey* key = keys.Find(family, in.address);
+      auto it = known.find(key);
+      if (it == known.end()) {
+        auto signing = BtcSigningKeyOf(key->key);
+        if (!signing || in.address != SegwitAddress(network == BtcNetwork::kMain ? "bc" : "tb", 0,
+                                                    signing->keyHash)) {
+          return Refused{"恢复的私钥与地址 " + in.address + " 不符"};
+        }
+        it = known.emplace(key, *signing).first;
+      }
+      line.inputKeys.back() = it->second;
+      ++toSign;
+    }
+    if (toSign == 0) return Refused{"没有本钱包要签名的输入（输入都不是本钱包的地址或已完成）"};
+    for (const BtcReviewOutput& o : review.bitcoin.outputs) {
+      if (o.sats == 0 || o.change) continue;
+      if (!RecipientAllowed(family, o.address, pinned, keys)) {
+        return Refused{"接收方 " + o.address + " 不在 --to 指定的地址中"};
+      }
+    }
+    return std::nullopt;
+  }
 };
 
 Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys& keys,
@@ -216,6 +266,12 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
       if (auto refused = BatchLineReader::Solana(object, keys, pinned, line, review)) {
         return AtLine(number, refused->reason);
       }
+    } else if (tags.IsBtcMainNet(*chain) || tags.IsBtcTestNet3(*chain)) {
+      const KeyFamily family =
+          tags.IsBtcMainNet(*chain) ? KeyFamily::kBitcoin : KeyFamily::kBitcoinTestnet;
+      if (auto refused = BatchLineReader::Bitcoin(object, keys, pinned, family, line, review)) {
+        return AtLine(number, refused->reason);
+      }
     } else {
       return AtLine(number, "暂不支持链 " + *chain + " 的签名");
     }
@@ -224,6 +280,11 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
       for (const EvmTransfer& t : review.evm.transfers) {
         totals.Add(t.asset + onChain, t.recipient, t.raw,
                    t.amount.empty() ? -1 : static_cast<int>(kEvmNativeDecimals));
+      }
+    } else if (review.family == KeyFamily::kBitcoin ||
+               review.family == KeyFamily::kBitcoinTestnet) {
+      for (const BtcReviewOutput& o : review.bitcoin.outputs) {
+        totals.Add("BTC（" + *chain + "）", o.address, std::to_string(o.sats), 8);
       }
     } else {
       for (const SolanaTransfer& t : review.solana.transfers) {
@@ -252,6 +313,19 @@ Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& 
       const EvmSigned& s = std::get<EvmSigned>(signed_);
       object["signed"] = "0x" + HexEncode(s.raw);
       object["hash"] = "0x" + HexEncode(s.hash);
+    } else if (line.family == KeyFamily::kBitcoin || line.family == KeyFamily::kBitcoinTestnet) {
+      std::vector<const BtcSigningKey*> keys;
+      for (const auto& key : line.inputKeys) keys.push_back(key ? &*key : nullptr);
+      const auto signed_ = SignPsbt(line.psbt, keys);
+      if (IsRefused(signed_)) {
+        return AtLine(batch.review_.lines[i].line, std::get<Refused>(signed_).reason);
+      }
+      const BtcSigned& s = std::get<BtcSigned>(signed_);
+      object["psbt"] = PsbtBase64(WritePsbt(s.psbt));
+      if (s.tx) {
+        object["tx"] = HexEncode(*s.tx);
+        object["txid"] = BtcTxidText(s.txid);
+      }
     } else {
       const SolanaKeyLookup lookup = [&](const SolanaKey& signer) -> const SecureBytes* {
         for (std::size_t j = 0; j < line.signerKeys.size(); ++j) {
@@ -285,7 +359,9 @@ std::string BatchReviewText(const BatchReview& review) {
   std::string out;
   for (const BatchLineReview& line : review.lines) {
     out += "第 " + std::to_string(line.line) + " 行（" + line.chain + "）\n";
-    out += line.family == KeyFamily::kEvm ? EvmReviewText(line.evm) : SolanaReviewText(line.solana);
+    out += line.family == KeyFamily::kEvm      ? EvmReviewText(line.evm)
+           : line.family == KeyFamily::kSolana ? SolanaReviewText(line.solana)
+                                               : BtcReviewText(line.bitcoin);
     out += "\n";
   }
   out += "合计（按资产和目的地址）：\n";

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bitcoin/btc_review.h"
+#include "bitcoin/btc_signer.h"
+#include "bitcoin/psbt.h"
 #include "evm/evm_review.h"
 #include "evm/evm_signer.h"
 #include "evm/evm_transaction.h"
@@ -42,6 +45,7 @@ struct BatchLineReview {
   KeyFamily family = KeyFamily::kEvm;
   EvmReview evm;        // for an EVM line
   SolanaReview solana;  // for a Solana line
+  BtcReview bitcoin;    // for a Bitcoin line
 };
 
 struct BatchReview {
@@ -70,6 +74,8 @@ class PreparedBatch {
     std::size_t key = 0;  // in keys_
     SolanaMessage message;
     std::vector<const SecureBytes*> signerKeys;  // per required signer; null: not ours
+    Psbt psbt;
+    std::vector<std::optional<BtcSigningKey>> inputKeys;  // per input; empty: not signed
   };
   std::vector<Line> lines_;
   std::vector<EvmSigningKey> keys_;  // each key the batch uses, once
@@ -78,11 +84,13 @@ class PreparedBatch {
 
 // Reads and reviews every line of jsonl (blank lines skipped): EVM lines
 // {"chain":"evm…","from":"0x…","tx":"0x…"} and Solana lines
-// {"chain":"solana…","message":"<base64>"}. Refuses a line that is not a JSON
+// {"chain":"solana…","message":"<base64>"} and Bitcoin lines
+// {"chain":"btc--1" or "btc--3","psbt":"<base64 PSBT v0>"}. Refuses a line that is not a JSON
 // object, lacks its members or holds a malformed standard form; a sender
 // (Solana: every signer) no recovered key covers; a chain family this tool
 // does not sign yet; a recipient outside options' pinned list; an empty
-// batch. The refusal starts with "第 N 行：".
+// batch; a PSBT none of whose inputs the wallet signs, or that the
+// review refuses (btc_review.h). The refusal starts with "第 N 行：".
 Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys& keys,
                                     const BatchOptions& options);
 
@@ -90,8 +98,10 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
 // line's JSON object, one a line, in order, with its signed form added: EVM
 // "signed" and "hash"; Solana "transaction" (base64 wire form) and
 // "signatures" (each required signer's address → base58 signature, "" for
-// a signer that is not ours). `progress`, when set, is called before each
-// line and once at the end.
+// a signer that is not ours); Bitcoin "psbt" (replaced: the wallet's inputs
+// signed and finalized) and, once every input is final, "tx" (hex) and
+// "txid". `progress`, when set, is called before each line and once at the
+// end.
 Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& progress = {});
 
 // Returns the review as text: each line's, then the totals.

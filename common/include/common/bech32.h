@@ -1,4 +1,5 @@
-// Bech32 (BIP173, checksum constant 1, not Bech32m) and segwit addresses.
+// Bech32 (BIP173, checksum constant 1) and segwit addresses (Bech32 for
+// version 0, Bech32m of BIP350 for versions 1 and up).
 // Written by hand: no Debian package offers them and they are short.
 #pragma once
 
