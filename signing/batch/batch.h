@@ -18,6 +18,8 @@
 #include "shared/refusal.h"
 #include "solana/solana_message.h"
 #include "solana/solana_review.h"
+#include "tron/tron_review.h"
+#include "tron/tron_transaction.h"
 
 namespace kestrune::signing {
 
@@ -41,6 +43,7 @@ struct BatchLineReview {
   KeyFamily family = KeyFamily::kEvm;
   EvmReview evm;        // for an EVM line
   SolanaReview solana;  // for a Solana line
+  TronReview tron;      // for a Tron line
 };
 
 struct BatchReview {
@@ -63,7 +66,8 @@ class PreparedBatch {
     std::string json;  // the line as read
     KeyFamily family = KeyFamily::kEvm;
     EvmTransaction tx;
-    std::size_t key = 0;  // in keys_
+    std::size_t key = 0;  // in keys_ (EVM and Tron)
+    TronTransaction tron;
     SolanaMessage message;
     std::vector<const SecureBytes*> signerKeys;  // per required signer; null: not ours
   };
@@ -74,7 +78,8 @@ class PreparedBatch {
 
 // Reads and reviews every line of jsonl (blank lines skipped): EVM lines
 // {"chain":"evm…","from":"0x…","tx":"0x…"} and Solana lines
-// {"chain":"solana…","message":"<base64>"}. Refuses a line that is not a JSON
+// {"chain":"solana…","message":"<base64>"} and Tron lines
+// {"chain":"tron…","tx":{TronWeb's transaction object}}. Refuses a line that is not a JSON
 // object, lacks its members or holds a malformed standard form; a sender
 // (Solana: every signer) no recovered key covers; a chain family this tool
 // does not sign yet; a recipient outside options' pinned list; an empty
@@ -86,7 +91,7 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
 // line's JSON object, one a line, in order, with its signed form added: EVM
 // "signed" and "hash"; Solana "transaction" (base64 wire form) and
 // "signatures" (each required signer's address → base58 signature, "" for
-// a signer that is not ours).
+// a signer that is not ours); Tron "tx" with "signature":["<r‖s‖v hex>"].
 Outcome<std::string> SignBatch(const PreparedBatch& batch);
 
 // Returns the review as text: each line's, then the totals.
