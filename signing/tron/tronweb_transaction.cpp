@@ -98,11 +98,12 @@ template <std::size_t N>
 std::optional<Json> NormalizedObject(const OrderedJson& given, const Member (&members)[N]) {
   if (!given.is_object()) return std::nullopt;
   Json out = Json::object();
-  for (const auto& [name, value] : given.items()) {
+  for (auto it = given.begin(); it != given.end(); ++it) {
+    const std::string& name = it.key();
     const Member* member = std::find_if(std::begin(members), std::end(members),
                                         [&](const Member& m) { return name == m.name; });
     if (member == std::end(members)) return std::nullopt;
-    auto n = Normalized(value, member->kind);
+    auto n = Normalized(it.value(), member->kind);
     if (!n) return std::nullopt;
     if (!n->is_null()) out[name] = std::move(*n);
   }
