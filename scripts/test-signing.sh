@@ -7,7 +7,9 @@
 # (ledger_check.mjs); and web3.js makes Solana messages, the driver signs
 # them and web3.js verifies the signatures (solana_vectors/check_batch.mjs),
 # then litesvm's in-process runtime executes a signed transfer
-# (solana_vectors/ledger_check.mjs).
+# (solana_vectors/ledger_check.mjs); and tronweb makes Tron transactions
+# offline, the driver signs them and tronweb recovers each owner and checks
+# each txID (tron_vectors/check_batch.mjs).
 # Run in a network namespace
 # with loopback only; the npm packages are installed first, while the
 # network is there.
@@ -22,6 +24,8 @@ vectors=$REPO_ROOT/signing/tests/evm_vectors
 solana=$REPO_ROOT/signing/tests/solana_vectors
 npm_ci_if_stale "$vectors"
 npm_ci_if_stale "$solana"
+tron=$REPO_ROOT/signing/tests/tron_vectors
+npm_ci_if_stale "$tron"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,3 +41,6 @@ timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
 echo "== Solana batch in a runtime (litesvm, in process)"
 timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
   sh -c 'ip link set lo up && exec node "$@"' _ "$solana/ledger_check.mjs" "$driver" "$work"
+echo "== Tron batch, checked with tronweb"
+timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
+  sh -c 'ip link set lo up && exec node "$@"' _ "$tron/check_batch.mjs" "$driver" "$work"
