@@ -102,7 +102,8 @@ class Totals {
 
 // Reads, checks and reviews one line of each family into a prepared batch.
 struct BatchLineReader {
-  using KeyIndex = std::map<const RecoveredKey*, std::size_t>;  // into batch.keys_
+  // Into batch.keys_ or batch.tronKeys_, by the key's family.
+  using KeyIndex = std::map<const RecoveredKey*, std::size_t>;
 
   static std::optional<Refused> Evm(const Json& object, const RecoveredKeys& keys,
                                     const std::vector<std::string>& pinned, PreparedBatch& batch,
@@ -199,12 +200,12 @@ struct BatchLineReader {
     if (!key) return Refused{"发送方 " + sender + " 没有恢复的私钥"};
     auto known = keyIndex.find(key);
     if (known == keyIndex.end()) {
-      const auto signing = EvmSigningKeyOf(key->key);
-      if (!signing || TronAddressOfKey(key->key) != line.tron.owner) {
+      const auto signing = TronSigningKeyOf(key->key);
+      if (!signing || signing->address != line.tron.owner) {
         return Refused{"恢复的私钥与发送方 " + sender + " 不符"};
       }
-      known = keyIndex.emplace(key, batch.keys_.size()).first;
-      batch.keys_.push_back(*signing);
+      known = keyIndex.emplace(key, batch.tronKeys_.size()).first;
+      batch.tronKeys_.push_back(*signing);
     }
     line.key = known->second;
     review.family = KeyFamily::kTron;
@@ -301,7 +302,7 @@ Outcome<std::string> SignBatch(const PreparedBatch& batch) {
       object["signed"] = "0x" + HexEncode(s.raw);
       object["hash"] = "0x" + HexEncode(s.hash);
     } else if (line.family == KeyFamily::kTron) {
-      const auto signature = SignTronTransaction(line.tron, batch.keys_[line.key]);
+      const auto signature = SignTronTransaction(line.tron, batch.tronKeys_[line.key]);
       if (IsRefused(signature)) {
         return AtLine(batch.review_.lines[i].line, std::get<Refused>(signature).reason);
       }

@@ -19,6 +19,7 @@
 #include "solana/solana_message.h"
 #include "solana/solana_review.h"
 #include "tron/tron_review.h"
+#include "tron/tron_signer.h"
 #include "tron/tron_transaction.h"
 
 namespace kestrune::signing {
@@ -66,13 +67,14 @@ class PreparedBatch {
     std::string json;  // the line as read
     KeyFamily family = KeyFamily::kEvm;
     EvmTransaction tx;
-    std::size_t key = 0;  // in keys_ (EVM and Tron)
+    std::size_t key = 0;  // in keys_ (EVM) or tronKeys_ (Tron)
     TronTransaction tron;
     SolanaMessage message;
     std::vector<const SecureBytes*> signerKeys;  // per required signer; null: not ours
   };
   std::vector<Line> lines_;
   std::vector<EvmSigningKey> keys_;  // each key the batch uses, once
+  std::vector<TronSigningKey> tronKeys_;
   BatchReview review_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "batch/batch.h"
 #include "common/hex.h"
+#include "tron/tron_address.h"
 #include "tron/tron_review.h"
 #include "tron/tron_signer.h"
 #include "tron/tronweb_transaction.h"
@@ -36,8 +37,9 @@ TEST(TronSigningTest, SignsAsTronWebDoes) {
   for (const Json& v : Vectors()["vectors"]) {
     SCOPED_TRACE(v["name"].get<std::string>());
     const SecureBytes secret = HexDecode<SecureBytes>(v["key"].get<std::string>()).value();
-    const auto key = EvmSigningKeyOf(secret);
+    const auto key = TronSigningKeyOf(secret);
     ASSERT_TRUE(key);
+    EXPECT_EQ(TronAddressText(key->address), v["owner"].get<std::string>());
     const auto signature = SignTronTransaction(Read(v), *key);
     ASSERT_FALSE(IsRefused(signature)) << std::get<Refused>(signature).reason;
     EXPECT_EQ(HexEncode(std::get<0>(signature)), v["signature"].get<std::string>());

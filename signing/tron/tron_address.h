@@ -2,6 +2,8 @@
 // the same secp256k1 key, written as Base58Check ("T…").
 #pragma once
 
+#include <secp256k1.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +23,8 @@ std::optional<TronAddress> ParseTronAddress(std::string_view text);
 // Returns the address of a 32-byte secret key, or nothing when it is not a
 // valid secp256k1 scalar.
 std::optional<TronAddress> TronAddressOfKey(const SecureBytes& key);
+
+// Returns the address of a public key.
+TronAddress TronAddressOfPublicKey(const secp256k1_pubkey& publicKey);
 
 }  // namespace kestrune::signing

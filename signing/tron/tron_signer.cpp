@@ -4,11 +4,23 @@
 #include <secp256k1_recovery.h>
 
 #include "shared/secp256k1_context.h"
+#include "tron/tron_address.h"
 
 namespace kestrune::signing {
 
+std::optional<TronSigningKey> TronSigningKeyOf(const SecureBytes& secret) {
+  if (secret.size() != 32) return std::nullopt;
+  TronSigningKey key;
+  key.secret = &secret;
+  if (!secp256k1_ec_pubkey_create(SigningContext(), &key.publicKey, secret.data())) {
+    return std::nullopt;
+  }
+  key.address = TronAddressOfPublicKey(key.publicKey);
+  return key;
+}
+
 Outcome<std::array<std::uint8_t, 65>> SignTronTransaction(const TronTransaction& tx,
-                                                          const EvmSigningKey& key) {
+                                                          const TronSigningKey& key) {
   const secp256k1_context* ctx = SigningContext();
   secp256k1_ecdsa_recoverable_signature sig;
   // No nonce function given: libsecp256k1's RFC 6979, whose S is always low.
