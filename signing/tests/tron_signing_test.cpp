@@ -34,7 +34,8 @@ TronTransaction Read(const Json& v) {
 }
 
 TEST(TronSigningTest, SignsAsTronWebDoes) {
-  for (const Json& v : Vectors()["vectors"]) {
+  const Json vectors = Vectors();
+  for (const Json& v : vectors["vectors"]) {
     SCOPED_TRACE(v["name"].get<std::string>());
     const SecureBytes secret = HexDecode<SecureBytes>(v["key"].get<std::string>()).value();
     const auto key = TronSigningKeyOf(secret);
