@@ -13,7 +13,7 @@ namespace {
 
 // Less than this between timestamp and expiration will likely expire
 // before the signed transaction is carried back and broadcast.
-constexpr std::uint64_t kShortExpirationMs = 10 * 60 * 1000;
+constexpr std::uint64_t kShortExpirationMs = std::uint64_t{10} * 60 * 1000;
 
 std::vector<std::uint8_t> BigEndian(std::uint64_t v) {
   std::vector<std::uint8_t> out;
