@@ -95,6 +95,39 @@ TEST(TronSigningTest, ReviewShowsWhatTheBytesDo) {
   EXPECT_NE(shortLived.warnings[0].find("不到 10 分钟"), std::string::npos);
 }
 
+TEST(TronSigningTest, ReviewWarnsAtTheEdges) {
+  TronTransaction base = Read(Vectors()["vectors"][0]);
+  base.expiration = base.timestamp + std::uint64_t{10} * 60 * 1000;  // exactly 10 minutes: enough
+  const struct {
+    const char* name;
+    void (*change)(TronTransaction&);
+    const char* warning;  // nullptr: none
+  } cases[] = {
+      {"10 minutes", [](TronTransaction&) {}, nullptr},
+      {"1 ms short of 10 minutes", [](TronTransaction& tx) { --tx.expiration; }, "不到 10 分钟"},
+      {"expired before its timestamp",
+       [](TronTransaction& tx) { tx.expiration = tx.timestamp - 1; }, "不到 10 分钟"},
+      {"another permission", [](TronTransaction& tx) { tx.permissionId = 2; }, "权限 ID 2"},
+      {"a memo",
+       [](TronTransaction& tx) {
+         tx.memo = {'h', 'i'};
+       },
+       "2 字节的备注"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TronTransaction tx = base;
+    c.change(tx);
+    const TronReview review = ReviewTronTransaction(tx);
+    if (!c.warning) {
+      EXPECT_TRUE(review.warnings.empty());
+      continue;
+    }
+    ASSERT_EQ(review.warnings.size(), 1u);
+    EXPECT_NE(review.warnings[0].find(c.warning), std::string::npos) << review.warnings[0];
+  }
+}
+
 RecoveredKeys Keys(const Json& vectors) {
   std::string text = "Wallet,Chain,Address,Sk\n";
   for (const Json& v : vectors["vectors"]) {
