@@ -77,7 +77,7 @@ TEST(TronTransactionTest, RefusesWhatDoesNotAgree) {
   const struct {
     const char* name;
     std::function<void(Json&)> change;
-    const char* reason;  // part of the refusal
+    const char* reason;  // found in the refusal
   } cases[] = {
       {"raw_data shows another amount", [&](Json& tx) { value(tx)["amount"] = 7654321; },
        "raw_data 与 raw_data_hex 不一致"},
