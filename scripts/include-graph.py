@@ -31,6 +31,7 @@ RANKS = {
     # The signing layer: what its families share, then one folder a family.
     "signing/shared": 1,
     "signing/evm": 2, "signing/keys": 2, "signing/solana": 2,
+    "signing/tron": 2,
     "signing/batch": 3,  # the JSON Lines batch over every family
 
     "shell/bridge": 6,

@@ -7,9 +7,11 @@
 # (ledger_check.mjs); and web3.js makes Solana messages, the driver signs
 # them and web3.js verifies the signatures (solana_vectors/check_batch.mjs),
 # then litesvm's in-process runtime executes a signed transfer
-# (solana_vectors/ledger_check.mjs); and @scure/btc-signer makes PSBTs,
+# (solana_vectors/ledger_check.mjs); @scure/btc-signer makes PSBTs,
 # the driver signs them and the library verifies the signatures under
-# BIP 143 and extracts the transactions (btc_vectors/check_batch.mjs).
+# BIP 143 and extracts the transactions (btc_vectors/check_batch.mjs); and
+# tronweb makes Tron transactions offline, the driver signs them and tronweb
+# recovers each owner and checks each txID (tron_vectors/check_batch.mjs).
 # Run in a network namespace
 # with loopback only; the npm packages are installed first, while the
 # network is there.
@@ -26,6 +28,8 @@ bitcoin=$REPO_ROOT/signing/tests/btc_vectors
 npm_ci_if_stale "$vectors"
 npm_ci_if_stale "$solana"
 npm_ci_if_stale "$bitcoin"
+tron=$REPO_ROOT/signing/tests/tron_vectors
+npm_ci_if_stale "$tron"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -44,3 +48,6 @@ timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
 echo "== Bitcoin batch, checked with @scure/btc-signer"
 timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
   sh -c 'ip link set lo up && exec node "$@"' _ "$bitcoin/check_batch.mjs" "$driver" "$work"
+echo "== Tron batch, checked with tronweb"
+timeout --kill-after=10 300 unshare "${UNSHARE_USER[@]}" --net --fork -- \
+  sh -c 'ip link set lo up && exec node "$@"' _ "$tron/check_batch.mjs" "$driver" "$work"

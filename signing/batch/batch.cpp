@@ -15,6 +15,9 @@
 #include "evm/evm_signer.h"
 #include "shared/amount.h"
 #include "solana/solana_signer.h"
+#include "tron/tron_address.h"
+#include "tron/tron_signer.h"
+#include "tron/tronweb_transaction.h"
 
 namespace kestrune::signing {
 
@@ -103,7 +106,8 @@ class Totals {
 
 // Reads, checks and reviews one line of each family into a prepared batch.
 struct BatchLineReader {
-  using KeyIndex = std::map<const RecoveredKey*, std::size_t>;  // into batch.keys_
+  // Into batch.keys_ or batch.tronKeys_, by the key's family.
+  using KeyIndex = std::map<const RecoveredKey*, std::size_t>;
 
   static std::optional<Refused> Evm(const Json& object, const RecoveredKeys& keys,
                                     const std::vector<std::string>& pinned, PreparedBatch& batch,
@@ -230,6 +234,42 @@ struct BatchLineReader {
     }
     return std::nullopt;
   }
+
+  static std::optional<Refused> Tron(const Json& object, const RecoveredKeys& keys,
+                                     const std::vector<std::string>& pinned, PreparedBatch& batch,
+                                     KeyIndex& keyIndex, PreparedBatch::Line& line,
+                                     BatchLineReview& review) {
+    const auto tx = object.find("tx");
+    if (tx == object.end()) return Refused{"缺少 tx 字段"};
+    auto read = ReadTronWebTransaction(*tx);
+    if (IsRefused(read)) return std::get<Refused>(read);
+    line.family = KeyFamily::kTron;
+    line.tron = std::move(std::get<TronTransaction>(read));
+    const std::string sender = TronAddressText(line.tron.owner);
+    const RecoveredKey* key = keys.Find(KeyFamily::kTron, sender);
+    if (!key) return Refused{"发送方 " + sender + " 没有恢复的私钥"};
+    auto known = keyIndex.find(key);
+    if (known == keyIndex.end()) {
+      const auto signing = TronSigningKeyOf(key->key);
+      if (!signing || signing->address != line.tron.owner) {
+        return Refused{"恢复的私钥与发送方 " + sender + " 不符"};
+      }
+      known = keyIndex.emplace(key, batch.tronKeys_.size()).first;
+      batch.tronKeys_.push_back(*signing);
+    }
+    line.key = known->second;
+    review.family = KeyFamily::kTron;
+    review.tron = ReviewTronTransaction(line.tron);
+    if (!pinned.empty() && review.tron.contractCall) {
+      return Refused{"合约调用不是可识别的转账，指定了 --to 时拒绝签名"};
+    }
+    for (const TronTransfer& t : review.tron.transfers) {
+      if (!RecipientAllowed(KeyFamily::kTron, t.recipient, pinned, keys)) {
+        return Refused{"接收方 " + t.recipient + " 不在 --to 指定的地址中"};
+      }
+    }
+    return std::nullopt;
+  }
 };
 
 Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys& keys,
@@ -272,6 +312,11 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
       if (auto refused = BatchLineReader::Bitcoin(object, keys, pinned, family, line, review)) {
         return AtLine(number, refused->reason);
       }
+    } else if (tags.IsTron(*chain)) {
+      if (auto refused =
+              BatchLineReader::Tron(object, keys, pinned, batch, keyIndex, line, review)) {
+        return AtLine(number, refused->reason);
+      }
     } else {
       return AtLine(number, "暂不支持链 " + *chain + " 的签名");
     }
@@ -285,6 +330,11 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
                review.family == KeyFamily::kBitcoinTestnet) {
       for (const BtcReviewOutput& o : review.bitcoin.outputs) {
         totals.Add("BTC（" + *chain + "）", o.address, std::to_string(o.sats), 8);
+      }
+    } else if (review.family == KeyFamily::kTron) {
+      for (const TronTransfer& t : review.tron.transfers) {
+        totals.Add(t.asset + "（" + *chain + "）", t.recipient, t.raw,
+                   t.amount.empty() ? -1 : static_cast<int>(kTronDecimals));
       }
     } else {
       for (const SolanaTransfer& t : review.solana.transfers) {
@@ -326,6 +376,12 @@ Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& 
         object["tx"] = HexEncode(*s.tx);
         object["txid"] = BtcTxidText(s.txid);
       }
+    } else if (line.family == KeyFamily::kTron) {
+      const auto signature = SignTronTransaction(line.tron, batch.tronKeys_[line.key]);
+      if (IsRefused(signature)) {
+        return AtLine(batch.review_.lines[i].line, std::get<Refused>(signature).reason);
+      }
+      object["tx"]["signature"] = Json::array({HexEncode(std::get<0>(signature))});
     } else {
       const SolanaKeyLookup lookup = [&](const SolanaKey& signer) -> const SecureBytes* {
         for (std::size_t j = 0; j < line.signerKeys.size(); ++j) {
@@ -360,6 +416,7 @@ std::string BatchReviewText(const BatchReview& review) {
   for (const BatchLineReview& line : review.lines) {
     out += "第 " + std::to_string(line.line) + " 行（" + line.chain + "）\n";
     out += line.family == KeyFamily::kEvm      ? EvmReviewText(line.evm)
+           : line.family == KeyFamily::kTron   ? TronReviewText(line.tron)
            : line.family == KeyFamily::kSolana ? SolanaReviewText(line.solana)
                                                : BtcReviewText(line.bitcoin);
     out += "\n";

@@ -22,6 +22,9 @@
 #include "shared/refusal.h"
 #include "solana/solana_message.h"
 #include "solana/solana_review.h"
+#include "tron/tron_review.h"
+#include "tron/tron_signer.h"
+#include "tron/tron_transaction.h"
 
 namespace kestrune::signing {
 
@@ -46,6 +49,7 @@ struct BatchLineReview {
   EvmReview evm;        // for an EVM line
   SolanaReview solana;  // for a Solana line
   BtcReview bitcoin;    // for a Bitcoin line
+  TronReview tron;      // for a Tron line
 };
 
 struct BatchReview {
@@ -71,7 +75,8 @@ class PreparedBatch {
     std::string json;  // the line as read
     KeyFamily family = KeyFamily::kEvm;
     EvmTransaction tx;
-    std::size_t key = 0;  // in keys_
+    std::size_t key = 0;  // in keys_ (EVM) or tronKeys_ (Tron)
+    TronTransaction tron;
     SolanaMessage message;
     std::vector<const SecureBytes*> signerKeys;  // per required signer; null: not ours
     Psbt psbt;
@@ -79,13 +84,15 @@ class PreparedBatch {
   };
   std::vector<Line> lines_;
   std::vector<EvmSigningKey> keys_;  // each key the batch uses, once
+  std::vector<TronSigningKey> tronKeys_;
   BatchReview review_;
 };
 
 // Reads and reviews every line of jsonl (blank lines skipped): EVM lines
 // {"chain":"evm…","from":"0x…","tx":"0x…"} and Solana lines
-// {"chain":"solana…","message":"<base64>"} and Bitcoin lines
-// {"chain":"btc--1" or "btc--3","psbt":"<base64 PSBT v0>"}. Refuses a line that is not a JSON
+// {"chain":"solana…","message":"<base64>"}, Bitcoin lines
+// {"chain":"btc--1" or "btc--3","psbt":"<base64 PSBT v0>"} and Tron lines
+// {"chain":"tron…","tx":{TronWeb's transaction object}}. Refuses a line that is not a JSON
 // object, lacks its members or holds a malformed standard form; a sender
 // (Solana: every signer) no recovered key covers; a chain family this tool
 // does not sign yet; a recipient outside options' pinned list; an empty
@@ -100,8 +107,8 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
 // "signatures" (each required signer's address → base58 signature, "" for
 // a signer that is not ours); Bitcoin "psbt" (replaced: the wallet's inputs
 // signed and finalized) and, once every input is final, "tx" (hex) and
-// "txid". `progress`, when set, is called before each line and once at the
-// end.
+// "txid"; Tron "tx" with "signature":["<r‖s‖v hex>"]. `progress`, when set,
+// is called before each line and once at the end.
 Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& progress = {});
 
 // Returns the review as text: each line's, then the totals.

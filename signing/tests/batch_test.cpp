@@ -101,7 +101,7 @@ TEST(BatchTest, RefusesTheWholeBatchNamingTheLine) {
       {withFrom("0x0000000000000000000000000000000000000001"), {}, "没有恢复的私钥"},
       {withFrom("0x9A8b33F05a2141e0B859C6c307696C2D1BDff4A9"), {}, "大小写校验"},
       {withTx("0x02c0"), {}, "字段数"},
-      {R"({"chain":"tron","tx":{}})", {}, "暂不支持"},
+      {R"({"chain":"cosmos","tx":{}})", {}, "暂不支持"},
       {R"({"from":"0x","tx":"0x"})", {}, "chain"},
       {withTx(elsewhere), {dest}, "不在 --to"},
       {Line(cases[5]), {dest}, "合约调用"},

@@ -1142,7 +1142,9 @@ def sign_cases():
         ("a recipient outside --to", BATCH, ["--to", stranger], "第 1 行：接收方 " + EVM_DEST + " 不在 --to 指定的地址中"),
         ("an unknown sender", evm_line(0, 1, sender=stranger), [], "第 1 行：发送方"),
         ("a malformed transaction", b'{"chain":"evm","from":"%s","tx":"0x02c0"}\n' % EVM_SENDER.encode(), [], "第 1 行："),
-        ("a family not signed yet", BATCH + tron, [], "第 3 行：暂不支持链 tron 的签名"),
+        ("a malformed Tron object", BATCH + tron, [], "第 3 行："),
+        ("a chain tag the layer does not sign", BATCH + b'{"chain":"cosmos","tx":"00"}\n', [],
+         "第 3 行：暂不支持链 cosmos 的签名"),
         ("an empty batch", b"\n", [], "没有要签名的交易"),
     ]:
         r = Run(["sign", "--yes", "--keys", "k.csv", "u.jsonl", "OUT.jsonl"] + extra,
