@@ -1,7 +1,8 @@
 // signing_batch_driver: the signing layer's batch on files, for the checks
 // with outside libraries (signing/tests/evm_vectors/check_batch.mjs). Not a
 // product: test keys only.
-// Usage: signing_batch_driver KEYS.csv BATCH.jsonl [--to ADDRESS]...   (EVM, Solana, Bitcoin and Tron lines)
+// Usage: signing_batch_driver KEYS.csv BATCH.jsonl [--to ADDRESS]...
+//   (EVM, Solana, Bitcoin and Tron lines)
 //   prints the review on standard error and the signed lines on standard
 //   output; a refusal is one line on standard error and status 1.
 #include <cstdio>
