@@ -197,6 +197,19 @@ new_case iso-only "A B"
 find "$dir" -maxdepth 1 -type f ! -name "$iso" -delete
 expect_verdict 0 "^file $iso: OK" "^file $deb: not downloaded" '^PASS: 2 builders agree \(at least 2 needed\); 1 files match'
 
+# The offline bundle's layout: the script finds builder-keys/ beside itself.
+new_case bundle-layout "A B"
+bundle=$work/bundle
+mkdir -p "$bundle"
+cp "$verify" "$bundle/"
+cp -r "$keys" "$bundle/builder-keys"
+rc=0
+"$bundle/verify-release.sh" "$dir" >"$dir.out" 2>&1 || rc=$?
+echo "-- $case_name: exit $rc, $(tail -n1 "$dir.out")"
+if ((rc != 0)) || ! grep -q "builder keys from $bundle/builder-keys" "$dir.out"; then
+  fail "the bundle's copy did not pass with the keys beside it"
+fi
+
 # The real release, where dist/ holds this checkout's build (hard links: no copy of the ISO).
 dist=$root/dist
 if [[ -f $dist/$deb && -f $dist/SHA256SUMS ]]; then

@@ -19,8 +19,9 @@
 # coreutils only; opens no network connection.
 # Usage: verify-release.sh [--min-sigs N] [--keys DIR] [--version V] RELEASE_DIR
 #   --min-sigs N  builders that must agree (default 2)
-#   --keys DIR    the builders' public keys, DIR/<builder>.asc (default: release/builder-keys
-#                 in a checkout, builder-keys/ beside this script in the offline bundle)
+#   --keys DIR    the builders' public keys, DIR/<builder>.asc (default: builder-keys/ beside
+#                 this script, as in the offline bundle, else release/builder-keys of the
+#                 checkout it sits in)
 #   --version V   the release's version (default: the only folder under attestations/)
 set -euo pipefail
 export LC_ALL=C
@@ -49,7 +50,7 @@ release=$1
 [[ -d $release ]] || { echo "no such folder: $release" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 if [[ -z $keys ]]; then
-  if [[ -d $here/../release/builder-keys ]]; then keys=$here/../release/builder-keys; else keys=$here/builder-keys; fi
+  if [[ -d $here/builder-keys ]]; then keys=$here/builder-keys; else keys=$here/../release/builder-keys; fi
 fi
 [[ -d $keys ]] || { echo "no builder keys folder: $keys" >&2; exit 2; }
 command -v gpgv >/dev/null || { echo "gpgv is not installed (Debian package gpgv)" >&2; exit 1; }
