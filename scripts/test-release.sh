@@ -4,7 +4,8 @@
 # key X) made in a temporary gpg home. Each case starts from the same release, attested
 # as the case needs, changes one thing and checks verify-release.sh's exit status and
 # its lines. When dist/ holds this checkout's built release, the real files are attested
-# and verified too.
+# and verified too. Last, the live image's start-up check of its own medium
+# (packaging/live/.../check-medium) on a small medium in a mount namespace.
 # Usage: scripts/test-release.sh BUILD_DIR   (works in BUILD_DIR/release-test)
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -209,6 +210,42 @@ echo "-- $case_name: exit $rc, $(tail -n1 "$dir.out")"
 if ((rc != 0)) || ! grep -q "builder keys from $bundle/builder-keys" "$dir.out"; then
   fail "the bundle's copy did not pass with the keys beside it"
 fi
+
+# The live image's start-up check of its own medium, on a small medium laid out as the
+# image's (its sums as the image build writes them), in a mount namespace of its own with
+# /run in memory: a clean medium, one byte changed, a file gone.
+echo "== The live image's check of its own medium"
+check_medium=$root/packaging/live/includes.chroot_after_packages/usr/lib/kestrune-live/check-medium
+medium=$work/medium
+mkdir -p "$medium/live" "$medium/isolinux" "$medium/.disk"
+head -c 30000 /dev/urandom >"$medium/live/filesystem.squashfs"
+echo "menu" >"$medium/isolinux/menu.cfg"
+echo "Kestrune" >"$medium/.disk/info"
+(cd "$medium" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$work/medium-sums"
+mv "$work/medium-sums" "$medium/sha256sum.txt"
+# run_check: check-medium's console line, then the names it leaves for the session.
+run_check() {
+  # shellcheck disable=SC2016  # the inner shell expands its own arguments
+  unshare --mount "${UNSHARE_USER[@]}" -- sh -c 'mount -t tmpfs none /run && mkdir -p /run/live/medium &&
+    mount --bind "$1" /run/live/medium && "$2" && { cat /run/kestrune-live-medium/differ 2>/dev/null || true; }' \
+    - "$medium" "$check_medium"
+}
+# check_case NAME LINE_PATTERN DIFFER: the line must match, the names left must be DIFFER.
+check_case() {
+  case_name="medium: $1"
+  local out
+  out=$(run_check) || fail "check-medium failed"
+  echo "-- $case_name: $(head -n1 <<<"$out")"
+  grep -Eqx -- "$2" <<<"$(head -n1 <<<"$out")" || fail "line: $(head -n1 <<<"$out")"
+  [[ $(tail -n +2 <<<"$out") == "$3" ]] || fail "names left for the session: $(tail -n +2 <<<"$out")"
+}
+check_case clean 'kestrune-live medium-check: all 3 files of the boot medium match the image.s sums' ''
+flip_byte "$medium/live/filesystem.squashfs" 20000
+check_case "one byte changed" 'kestrune-live medium-check: 1 of 3 files .* differ .*: live/filesystem.squashfs' \
+  live/filesystem.squashfs
+rm "$medium/.disk/info"
+check_case "a file gone" 'kestrune-live medium-check: 2 of 3 files .*: \.disk/info, live/filesystem.squashfs' \
+  $'.disk/info\nlive/filesystem.squashfs'
 
 # The real release, where dist/ holds this checkout's build (hard links: no copy of the ISO).
 dist=$root/dist
