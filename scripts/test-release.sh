@@ -223,6 +223,8 @@ echo "menu" >"$medium/isolinux/menu.cfg"
 echo "Kestrune" >"$medium/.disk/info"
 (cd "$medium" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$work/medium-sums"
 mv "$work/medium-sums" "$medium/sha256sum.txt"
+# The copy in memory that the live system checks has no hidden entries at the root.
+rm -r "$medium/.disk"
 # run_check: check-medium's console line, then the names it leaves for the session.
 run_check() {
   # shellcheck disable=SC2016  # the inner shell expands its own arguments
@@ -239,13 +241,13 @@ check_case() {
   grep -Eqx -- "$2" <<<"$(head -n1 <<<"$out")" || fail "line: $(head -n1 <<<"$out")"
   [[ $(tail -n +2 <<<"$out") == "$3" ]] || fail "names left for the session: $(tail -n +2 <<<"$out")"
 }
-check_case clean 'kestrune-live medium-check: all 3 files of the boot medium match the image.s sums' ''
+check_case clean 'kestrune-live medium-check: all 2 files of the boot medium match the image.s sums' ''
 flip_byte "$medium/live/filesystem.squashfs" 20000
-check_case "one byte changed" 'kestrune-live medium-check: 1 of 3 files .* differ .*: live/filesystem.squashfs' \
+check_case "one byte changed" 'kestrune-live medium-check: 1 of 2 files .* differ .*: live/filesystem.squashfs' \
   live/filesystem.squashfs
-rm "$medium/.disk/info"
-check_case "a file gone" 'kestrune-live medium-check: 2 of 3 files .*: \.disk/info, live/filesystem.squashfs' \
-  $'.disk/info\nlive/filesystem.squashfs'
+rm "$medium/isolinux/menu.cfg"
+check_case "a file gone" 'kestrune-live medium-check: 2 of 2 files .*: isolinux/menu.cfg, live/filesystem.squashfs' \
+  $'isolinux/menu.cfg\nlive/filesystem.squashfs'
 
 # The real release, where dist/ holds this checkout's build (hard links: no copy of the ISO).
 dist=$root/dist
