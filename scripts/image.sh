@@ -9,6 +9,8 @@
 #   kestrune-recovery-live-<version>-amd64.iso
 #   kestrune-recovery-live-<version>-amd64.packages   (every package and version inside)
 #   SHA256SUMS   (rewritten over the .deb, the offline tarball and the ISO)
+# The medium carries verify-release.sh and builder-keys/ at its root, to check the next
+# release's download.
 # The same commit gives the same ISO bytes while the Debian archive serves the same
 # packages: time stamps come from the commit's date (SOURCE_DATE_EPOCH).
 # Usage: scripts/image.sh [BUILD_DIR]   (default build/image; needs root or sudo and network
@@ -67,6 +69,12 @@ lb config --mode debian --distribution bookworm --architecture amd64 --archive-a
 # rootfs/excludes keeps apt's binary caches out of the squashfs: they differ from build to
 # build, and apt makes them again when it needs them.
 cp -a "$root/packaging/live/." config/
+# At the medium's root, for a machine that trusts this stick to check the next download:
+# the verifier and the builders' keys (covered by the medium's own sums too).
+install -D -m 755 "$root/scripts/verify-release.sh" config/includes.binary/verify-release.sh
+install -d -m 755 config/includes.binary/builder-keys
+find "$root/release/builder-keys" -maxdepth 1 -type f \( -name '*.asc' -o -name README.md \) \
+  -exec install -m 644 -t config/includes.binary/builder-keys {} +
 # Files copied into the image keep the checkout's times, which may be older than the commit
 # and so escape the clamping: they get the commit's date.
 find config -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +

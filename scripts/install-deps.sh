@@ -13,7 +13,7 @@ build_pkgs=(
   nodejs npm
 )
 # Release packaging (scripts/package.sh) and its test (scripts/test-package.sh).
-package_pkgs=(dpkg-dev lintian xz-utils gzip tar apt debian-archive-keyring git)
+package_pkgs=(dpkg-dev lintian xz-utils gzip tar apt debian-archive-keyring git gpg gpgv)
 # The live image (scripts/image.sh) and its boot test (scripts/test-image.sh).
 image_pkgs=(
   live-build xorriso squashfs-tools initramfs-tools-core qemu-system-x86 ovmf mtools python3
@@ -24,7 +24,7 @@ test_pkgs=(
   b3sum clang libclang-rt-14-dev valgrind strace clang-tidy shellcheck fusefat
   xvfb xauth xdotool xclip dbus dbus-bin webkit2gtk-driver chromium
   imagemagick iproute2 util-linux procps python3 mmdebstrap zstd dosfstools
-  at-spi2-core python3-gi gir1.2-atspi-2.0 age gdb e2fsprogs
+  at-spi2-core python3-gi gir1.2-atspi-2.0 age gdb e2fsprogs gpg gpgv
 )
 
 mode=${1:-test}

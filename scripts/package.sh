@@ -2,7 +2,8 @@
 # Builds the release in Release mode and writes dist/:
 #   kestrune-recovery_<version>_amd64.deb
 #   kestrune-recovery-offline-<version>-bookworm-amd64/   (the .deb, the Debian 12 packages it
-#       needs beyond its required packages, install.sh, README.txt, SHA256SUMS)
+#       needs beyond its required packages, install.sh, README.txt, verify-release.sh and
+#       builder-keys/ for the next release's check, SHA256SUMS)
 #   kestrune-recovery-offline-<version>-bookworm-amd64.tar.gz
 #   SHA256SUMS   (the .deb and the tarball)
 # Two runs from the same commit give the same bytes, wherever the checkout lies: the
@@ -101,6 +102,11 @@ mkdir -p "$offline/dependencies"
 cp "$dist/$deb_name" "$offline/"
 scripts/package-closure.sh "$dist/$deb_name" "${KESTRUNE_APT_DIR:-$build/apt}" "$mirror" "$offline/dependencies"
 install -m 755 packaging/offline/install.sh "$offline/install.sh"
+# What checks the next release: the verifier and the builders' keys it trusts.
+install -m 755 scripts/verify-release.sh "$offline/verify-release.sh"
+install -d -m 755 "$offline/builder-keys"
+find release/builder-keys -maxdepth 1 -type f \( -name '*.asc' -o -name README.md \) \
+  -exec install -m 644 -t "$offline/builder-keys" {} +
 sed "s/@VERSION@/$version/g; s/@DEB@/$deb_name/g" packaging/offline/README.txt >"$offline/README.txt"
 chmod 644 "$offline/README.txt" "$offline"/*.deb "$offline"/dependencies/*.deb
 # A flat package repository over the folder, for install.sh's apt.
