@@ -131,7 +131,7 @@ suite lint lint
 suite unit-tests unit_tests
 suite asan-tests asan_tests
 suite tsan-tests tsan_tests
-for name in test-wizard test-window test-e2e test-cli test-signing test-release test-hygiene fuzz-short; do
+for name in test-wizard test-window test-e2e test-cli test-signing test-hygiene fuzz-short; do
   script_suite "$name"
 done
 if ((cores >= spare_cores)); then
@@ -142,6 +142,8 @@ else
   join_lane image
   image_test_suite
 fi
+# Last, once the image lane has written dist/: its files are attested too.
+script_suite test-release
 
 echo "== Summary ($cores processors, $((SECONDS - start)) s in all)"
 passed=0 failed=0
