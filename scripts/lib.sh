@@ -152,3 +152,11 @@ prepare_window_suite() {
   need_built "$BUILD_DIR/shell/kestrune-recovery-automation" "$BUILD_DIR/shell/kestrune_drag_source"
   npm_ci_if_stale "$HARNESS" --loglevel=error >/dev/null
 }
+
+# flip_byte FILE OFFSET: changes the byte at OFFSET of FILE (its lowest bit).
+flip_byte() {
+  local byte
+  byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
+  # shellcheck disable=SC2059  # the format is the octal escape of the new byte
+  printf "\\$(printf %03o $((byte ^ 1)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}

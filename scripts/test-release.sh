@@ -55,14 +55,6 @@ deb=kestrune-recovery_${version}_amd64.deb
 rebuilt=$work/rebuilt
 cp -a "$base" "$rebuilt"
 
-# flip_byte FILE OFFSET: changes the byte at OFFSET of FILE (its lowest bit).
-flip_byte() {
-  local byte
-  byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
-  # shellcheck disable=SC2059  # the format is the octal escape of the new byte
-  printf "\\$(printf %03o $((byte ^ 1)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
-}
-
 failures=0
 fail() {
   echo "FAIL: $case_name: $*" >&2
