@@ -11,7 +11,10 @@
 #  3. it boots the same way from the image as a USB stick on a UEFI machine that enforces
 #     Secure Boot with Microsoft's keys (boot-uefi-secure.png), and the same firmware
 #     refuses an unsigned boot loader (the control that shows Secure Boot is on);
-#  4. a whole recovery by keyboard on a machine with three NICs (e1000, virtio-net, USB) on
+#  4. a copy of the ISO with one byte of live/filesystem.packages changed boots as a USB stick
+#     (the ISO's kernel line plus a serial console, as in 5.): the console's medium-check line
+#     names that file alone, and the warning shows before the window (medium-warning.png);
+#  5. a whole recovery by keyboard on a machine with three NICs (e1000, virtio-net, USB) on
 #     restricted user networks that dump every frame, two internal disks with known bytes
 #     (SATA with ext4, NVMe with a swap signature), the image as a USB stick and a FAT stick
 #     with the wallet data file: the mnemonics typed with QMP send-key, the file opened from
@@ -28,16 +31,18 @@
 #     ISO's kernel directly, with the ISO's own kernel line plus a serial console to read.
 # KVM is used only when a kernel booted under it prints its first line within 20 s; on
 # these machines it often does not, and TCG takes over.
-# Prints the ISO size, the package count, the accelerator, the boot-to-window seconds and
-# the recovery's seconds from the welcome page to power-off.
-# Usage: scripts/test-image.sh BUILD_DIR [recovery]   (works in BUILD_DIR/image-test)
+# Prints the ISO size, the package count, the accelerator, the boot-to-window seconds, the
+# changed stick's seconds to its console line and to the warning, and the recovery's seconds
+# from the welcome page to power-off.
+# Usage: scripts/test-image.sh BUILD_DIR [recovery|medium]   (works in BUILD_DIR/image-test)
 #   recovery: the static check, the recovery by keyboard and its control only, without the
 #             BIOS and Secure Boot machines (to run the recovery again and again)
+#   medium:   the static check and the boot from the changed stick only
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 take_build_dir "${1:-}"
 only=${2:-}
-[[ -z $only || $only == recovery ]] || usage_error
+[[ -z $only || $only == recovery || $only == medium ]] || usage_error
 root=$REPO_ROOT
 "$root/scripts/install-deps.sh" image
 need_tools qemu-system-x86_64 xorriso unsquashfs python3 convert mformat mcopy mkfs.ext4 \
@@ -159,7 +164,7 @@ boot_to_window() {
   return 1
 }
 
-if [[ $only != recovery ]]; then
+if [[ -z $only ]]; then
   echo "== BIOS, the ISO as a CD"
   boot_to_window "$work/boot-bios.png" 1200 pc -m 3072 -smp 2 -vga std -cdrom "$iso" \
     -boot order=d -serial "file:$work/serial-bios.log"
@@ -210,6 +215,77 @@ if [[ $only != recovery ]]; then
   [[ $refused == yes ]] || { echo "the firmware did not refuse an unsigned boot loader" >&2; exit 1; }
 fi
 
+# The ISO's first live entry: its kernel, initramfs and kernel line.
+xorriso -osirrox on -indev "$iso" -extract /boot/grub "$work/grub" >/dev/null 2>&1
+# GRUB's own variable for a boot from an ISO file is empty on a boot from the stick.
+read -r kernel kernel_line < <(grep -h -m1 -E '^\s*linux\s.*boot=live' "$work"/grub/*.cfg |
+  sed -E 's/^\s*linux\s+//; s/\$\{iso_path\}//')
+read -r initrd < <(grep -h -m1 -E '^\s*initrd\s.*/live/' "$work"/grub/*.cfg |
+  sed -E 's/^\s*initrd\s+//')
+[[ -f $work$kernel && -f $work$initrd ]] ||
+  { echo "no live entry found in the ISO's GRUB menu" >&2; exit 1; }
+echo "kernel line: $kernel $kernel_line console=ttyS0"
+
+if [[ $only != recovery ]]; then
+  echo "== A stick with one byte changed in a file of the medium"
+  # A copy of the image with one byte of live/filesystem.packages changed, at the file's
+  # place in the ISO (its first block times 2048), booted as a USB stick the way the
+  # recovery machine is: the start-up check must name the file on the console and the
+  # session must show its warning before the window.
+  changed=live/filesystem.packages
+  cp "$iso" "$work/changed.iso"
+  lba=$(xorriso -indev "$iso" -find "/$changed" -exec report_lba -- 2>/dev/null |
+    awk -F' *, *' -v path="'/$changed'" '$NF == path { print $2 }')
+  [[ $lba =~ ^[0-9]+$ ]] || { echo "no $changed in the ISO" >&2; exit 1; }
+  flip_byte "$work/changed.iso" $((lba * 2048 + 100))
+  cmp -s "$iso" "$work/changed.iso" && { echo "the copy did not change" >&2; exit 1; }
+  rm -f qmp.sock
+  medium_start=$(date +%s)
+  start_vm -machine "pc,accel=$accel" -m 3072 -smp 2 -vga std \
+    -kernel "$work$kernel" -initrd "$work$initrd" -append "$kernel_line console=ttyS0" \
+    -device qemu-xhci -drive "if=none,id=medium,format=raw,readonly=on,file=$work/changed.iso" \
+    -device usb-storage,drive=medium,removable=on -serial "file:$work/serial-medium.log" \
+    -qmp "unix:qmp.sock,server=on,wait=off"
+  # The check's console line, once two reads 3 s apart agree (the serial log may hold the
+  # start of a line whose end is still to come).
+  check_line="" seen="" medium_line=""
+  while (($(date +%s) - medium_start < 300)); do
+    sleep 3
+    kill -0 "$vm" 2>/dev/null || { echo "the machine stopped" >&2; exit 1; }
+    seen=$(tr -d '\r' <"$work/serial-medium.log" | grep -ao 'kestrune-live medium-check: .*' || true)
+    [[ -n $seen && -z $medium_line ]] && medium_line=$(($(date +%s) - medium_start))
+    [[ -n $seen && $seen == "$check_line" ]] && break
+    check_line=$seen
+  done
+  [[ -n $check_line && $seen == "$check_line" ]] ||
+    { echo "no line from the medium check within 300 s" >&2; exit 1; }
+  echo "$check_line"
+  # The line names the changed file, and only it.
+  grep -qxE "kestrune-live medium-check: 1 of [0-9]+ files of the boot medium differ .*: $changed" \
+    <<<"$check_line" || { echo "the medium check does not name $changed alone" >&2; exit 1; }
+  # The warning before the window: a screen at least 800 pixels across, a twentieth or more
+  # of it in the dialog's background (#F6F5F4, the theme's, not the wizard's page), the
+  # same in two dumps 3 s apart.
+  last="" shown=no shot=$work/medium-warning.png
+  while (($(date +%s) - medium_start < 600)); do
+    sleep 3
+    kill -0 "$vm" 2>/dev/null || { echo "the machine stopped" >&2; exit 1; }
+    "$qmp" qmp.sock "{\"execute\": \"screendump\", \"arguments\": {\"filename\": \"$work/now.png\", \"format\": \"png\"}}" >/dev/null 2>&1 || continue
+    read -r width dialog < <(share "$work/now.png" '#F6F5F4')
+    if ((width >= 800 && dialog >= 5)); then
+      sum=$(convert "$work/now.png" rgb:- | sha256sum)
+      [[ $sum == "$last" ]] && { shown=yes; break; }
+      last=$sum
+    fi
+  done
+  cp "$work/now.png" "$shot" 2>/dev/null || true
+  [[ $shown == yes ]] || { echo "no warning on the screen within 600 s (last screen: $shot)" >&2; exit 1; }
+  stop_vm
+  rm -f "$work/changed.iso"
+  echo "stick with one byte changed: line on the console after $medium_line s, warning on the screen after $(($(date +%s) - medium_start)) s ($dialog% dialog; look at $shot)"
+fi
+[[ $only == medium ]] && { echo "image test passed (the medium check only)"; exit 0; }
+
 echo "== A whole recovery by keyboard, with NICs, internal disks and two sticks"
 # Internal disks with known bytes: ext4 with a file (a dirty journal would be replayed by
 # a mount, even read-only), and a swap signature.
@@ -223,16 +299,6 @@ disks_before=$(cd "$work" && sha256sum internal-sata.img internal-nvme.img)
 truncate -s 64M "$work/stick.img"
 mformat -i "$work/stick.img" -v STICK ::
 mcopy -i "$work/stick.img" "$fixture/wallet.csv" ::/wallet.csv
-# The ISO's first live entry: its kernel, initramfs and kernel line.
-xorriso -osirrox on -indev "$iso" -extract /boot/grub "$work/grub" >/dev/null 2>&1
-# GRUB's own variable for a boot from an ISO file is empty on a boot from the stick.
-read -r kernel kernel_line < <(grep -h -m1 -E '^\s*linux\s.*boot=live' "$work"/grub/*.cfg |
-  sed -E 's/^\s*linux\s+//; s/\$\{iso_path\}//')
-read -r initrd < <(grep -h -m1 -E '^\s*initrd\s.*/live/' "$work"/grub/*.cfg |
-  sed -E 's/^\s*initrd\s+//')
-[[ -f $work$kernel && -f $work$initrd ]] ||
-  { echo "no live entry found in the ISO's GRUB menu" >&2; exit 1; }
-echo "kernel line: $kernel $kernel_line console=ttyS0"
 NICS=()
 nic() { # NAME DEVICE: a NIC on a user network that reaches nothing, every frame dumped
   NICS+=(-netdev "user,id=$1,restrict=on"
