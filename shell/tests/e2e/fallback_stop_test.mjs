@@ -12,6 +12,7 @@ import { join } from 'node:path';
 import { after, test } from 'node:test';
 import * as app from '../harness/window_driver.mjs';
 import { By } from '../harness/window_driver.mjs';
+import { csvRecords, firstAllowedProcessor } from './big_wallet.mjs';
 
 const FIXTURE = app.env('KESTRUNE_FIXTURE'); // folder with shares.txt and wallet.csv
 const WORK = app.env('KESTRUNE_WORK');       // scratch folder: the big file
@@ -22,22 +23,6 @@ const HANG_GUARD_MS = 10000; // a stop that takes longer is stuck, not slow
 const mnemonics = readFileSync(join(FIXTURE, 'shares.txt'), 'utf8').split('\n').slice(0, 3);
 let session;
 after(() => session?.quit());
-
-// Splits CSV text into its records, keeping quoted line breaks inside a record.
-function csvRecords(text) {
-  const out = [];
-  let start = 0;
-  let quoted = false;
-  for (let i = 0; i < text.length; i++) {
-    if (text[i] === '"') quoted = !quoted;
-    else if (text[i] === '\n' && !quoted) {
-      out.push(text.slice(start, i + 1));
-      start = i + 1;
-    }
-  }
-  if (start < text.length) out.push(text.slice(start));
-  return out;
-}
 
 // Writes RECORDS records (the fixture's over and over), the last of them the
 // fixture's first record with an address that is not its key's.
@@ -64,11 +49,7 @@ async function recordsDone(driver) {
 test('"取消" during the one call after a failed last chunk brings step 4 back at once', async () => {
   const walletPath = walletWithBadLastRecord();
   const wrapper = join(WORK, 'one-processor-app');
-  // The first processor this process may use.
-  writeFileSync(wrapper, `#!/bin/sh
-cpu=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | cut -d, -f1 | cut -d- -f1)
-exec taskset -c "$cpu" "${app.env('KESTRUNE_APP')}" "$@"
-`);
+  writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c ${firstAllowedProcessor()} "${app.env('KESTRUNE_APP')}" "$@"\n`);
   chmodSync(wrapper, 0o755);
   session = await app.startApp(wrapper, 4449);
   const { driver } = session;

@@ -17,6 +17,7 @@ import { createInterface } from 'node:readline';
 import { after, test } from 'node:test';
 import * as app from '../harness/window_driver.mjs';
 import { By } from '../harness/window_driver.mjs';
+import { csvRecords, firstAllowedProcessor } from './big_wallet.mjs';
 
 const FIXTURE = app.env('KESTRUNE_FIXTURE'); // folder with shares.txt, wallet.csv, expected-recovered.csv
 const WORK = app.env('KESTRUNE_WORK');       // scratch folder: big files, saved file
@@ -31,22 +32,6 @@ const here = new URL('.', import.meta.url).pathname;
 const mnemonics = readFileSync(join(FIXTURE, 'shares.txt'), 'utf8').split('\n').slice(0, 3);
 let session; // one window at a time: the window is found by its title
 after(() => session?.quit());
-
-// Splits CSV text into its lines (records), keeping quoted line breaks inside a record.
-function csvRecords(text) {
-  const out = [];
-  let start = 0;
-  let quoted = false;
-  for (let i = 0; i < text.length; i++) {
-    if (text[i] === '"') quoted = !quoted;
-    else if (text[i] === '\n' && !quoted) {
-      out.push(text.slice(start, i + 1));
-      start = i + 1;
-    }
-  }
-  if (start < text.length) out.push(text.slice(start));
-  return out;
-}
 
 // Writes a wallet of RECORDS records (the fixture's records over and over) and
 // the recovered-key file expected from it, built the same way.
@@ -66,12 +51,6 @@ function makeBigWallet() {
   return { walletPath, expected: Buffer.from(keys.join('') + trailer) };
 }
 
-// The first processor this test may run on (its affinity, not the machine's count).
-function firstAllowedProcessor() {
-  const list = /^Cpus_allowed_list:\s*(\d+)/m.exec(readFileSync('/proc/self/status', 'utf8'));
-  assert.ok(list, 'the processors this process may use');
-  return Number(list[1]);
-}
 const PROCESSOR = firstAllowedProcessor();
 
 // Starts the application on PROCESSOR alone (the recovery's pool follows the
