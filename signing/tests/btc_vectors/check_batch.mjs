@@ -13,7 +13,8 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import * as btc from "@scure/btc-signer";
 import { secp256k1 } from "@noble/curves/secp256k1.js";
-import { hex, joinPsbt, keyOf, makePsbt, prevTx, splitPsbt } from "./psbt_maker.mjs";
+import { joinPsbt, keyOf, makePsbt, prevTx, splitPsbt } from "./psbt_maker.mjs";
+import { bitcoinLineCheck } from "./signed_line.mjs";
 
 const [driver, work] = process.argv.slice(2);
 const fail = (what) => { console.error(`FAIL: ${what}`); process.exit(1); };
@@ -55,34 +56,14 @@ const opts = { allowUnknownOutputs: true };
 let signatures = 0;
 out.forEach((line, n) => {
   const what = `line ${n + 1}`;
-  const before = btc.Transaction.fromPSBT(lines[n].psbt, opts);
-  const tx = btc.Transaction.fromPSBT(Buffer.from(line.psbt, "base64"), opts);
-  if (tx.id !== before.id) fail(`${what}: the transaction changed`);
-  for (let i = 0; i < tx.inputsLength; i++) {
-    const input = tx.getInput(i);
-    const spent = input.witnessUtxo ?? input.nonWitnessUtxo.outputs[input.index];
-    const mine = [...main, test].find((k) => Buffer.from(k.script).equals(Buffer.from(spent.script)));
-    if (!mine) {
-      if (input.finalScriptWitness || input.partialSig) fail(`${what}: foreign input ${i} touched`);
-      continue;
-    }
-    const w = input.finalScriptWitness;
-    if (!w || w.length !== 2) fail(`${what}: input ${i} not finalized`);
-    const [sig, pub] = w;
-    if (!Buffer.from(pub).equals(Buffer.from(mine.pub))) fail(`${what}: input ${i} public key`);
-    if (sig[sig.length - 1] !== btc.SigHash.ALL) fail(`${what}: input ${i} sighash byte`);
-    const scriptCode = btc.OutScript.encode({ type: "pkh", hash: spent.script.subarray(2) });
-    const digest = tx.preimageWitnessV0(i, scriptCode, btc.SigHash.ALL, spent.amount);
-    if (!secp256k1.verify(sig.subarray(0, -1), digest, pub, { prehash: false, format: "der", lowS: true }))
-      fail(`${what}: input ${i} signature does not verify under BIP 143`);
-    signatures++;
-  }
-  if (lines[n].all) {
-    if (hex(tx.extract()) !== line.tx) fail(`${what}: tx is not the extracted transaction`);
-    if (tx.id !== line.txid) fail(`${what}: txid`);
-  } else {
-    if (line.tx !== undefined || line.txid !== undefined) fail(`${what}: tx before every input is final`);
+  const check = bitcoinLineCheck({ psbt: lines[n].psbt.toString("base64") }, line);
+  if (check.fault) fail(`${what}: ${check.fault}`);
+  // Every input of ours is signed; the foreign one is left open, untouched.
+  if (check.open !== (lines[n].all ? 0 : 1)) fail(`${what}: ${check.open} inputs left open`);
+  signatures += check.signed;
+  if (!lines[n].all) {
     // The other signer finishes it: the library signs its input and extracts.
+    const tx = btc.Transaction.fromPSBT(Buffer.from(line.psbt, "base64"), opts);
     tx.sign(foreign.secret);
     tx.finalizeIdx(0);
     if (tx.extract().length === 0) fail(`${what}: does not extract once co-signed`);

@@ -7,11 +7,10 @@ import { execFileSync, spawnSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Interface, Transaction, Wallet } from "ethers";
+import { evmLineFault } from "./signed_line.mjs";
 
 const [driver, work, count = "60"] = process.argv.slice(2);
 const lines = Number(count);
-const secp256k1HalfOrder =
-  0x7fffffffffffffffffffffffffffffff5d576e7357a4501ddfe92f46681b20a0n;
 const erc20 = new Interface(["function transfer(address to, uint256 amount)"]);
 
 const wallets = Array.from({ length: 5 }, () => Wallet.createRandom());
@@ -19,7 +18,6 @@ const keyFile = ["Wallet,Chain,Address,Sk",
   ...wallets.map((w) => `check,evm,${w.address},${w.privateKey.slice(2)}`)].join("\n") + "\n";
 const dest = Wallet.createRandom().address;
 const batch = [];
-const expected = [];
 for (let i = 0; i < lines; i++) {
   const w = wallets[i % wallets.length];
   const type = i % 3;
@@ -33,7 +31,6 @@ for (let i = 0; i < lines; i++) {
     data: erc20.encodeFunctionData("transfer", [dest, BigInt(i) * 10n ** 6n]) });
   const unsigned = Transaction.from(tx).unsignedSerialized;
   batch.push(JSON.stringify({ chain: "evm-bsc", from: w.address, tx: unsigned, n: i }));
-  expected.push({ from: w.address, unsigned });
 }
 writeFileSync(join(work, "keys.csv"), keyFile, { mode: 0o600 });
 writeFileSync(join(work, "batch.jsonl"), batch.join("\n") + "\n");
@@ -45,12 +42,9 @@ const fail = (what) => { console.error(`FAIL: ${what}`); process.exit(1); };
 if (out.length !== lines) fail(`${out.length} lines out for ${lines} in`);
 out.forEach((text, i) => {
   const line = JSON.parse(text);
-  if (line.n !== i || line.tx !== expected[i].unsigned) fail(`line ${i + 1}: not the line given`);
-  const signed = Transaction.from(line.signed);
-  if (signed.from !== expected[i].from) fail(`line ${i + 1}: recovers ${signed.from}`);
-  if (signed.unsignedSerialized !== expected[i].unsigned) fail(`line ${i + 1}: fields changed`);
-  if (signed.hash !== line.hash) fail(`line ${i + 1}: hash ${line.hash}, ethers ${signed.hash}`);
-  if (BigInt(signed.signature.s) > secp256k1HalfOrder) fail(`line ${i + 1}: high S`);
+  if (line.n !== i) fail(`line ${i + 1}: not the line given`);
+  const fault = evmLineFault(JSON.parse(batch[i]), line);
+  if (fault) fail(`line ${i + 1}: ${fault}`);
 });
 console.log(`ethers on ${lines} signed lines: every sender recovered, fields and hashes kept: ok`);
 

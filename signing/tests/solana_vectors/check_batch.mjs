@@ -9,11 +9,11 @@ import { execFileSync } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { ed25519 } from "@noble/curves/ed25519";
 import bs58 from "bs58";
 import {
-  Keypair, PublicKey, SystemProgram, Transaction, TransactionMessage, VersionedTransaction,
+  Keypair, PublicKey, SystemProgram, Transaction, TransactionMessage,
 } from "@solana/web3.js";
+import { solanaLineFault } from "./signed_line.mjs";
 
 const [driver, work] = process.argv.slice(2);
 const fail = (what) => { console.error(`FAIL: ${what}`); process.exit(1); };
@@ -64,27 +64,13 @@ const out = execFileSync(driver, [join(work, "solana-keys.csv"), join(work, "sol
 if (out.length !== messages.length) fail(`${out.length} lines out`);
 
 out.forEach((line, i) => {
-  const wire = Buffer.from(line.transaction, "base64");
   const m = messages[i];
-  if (m.kind === "legacy") {
-    const tx = Transaction.from(wire);
-    if (!tx.serializeMessage().equals(Buffer.from(m.bytes))) fail(`line ${i + 1}: message changed`);
-    if (!tx.verifySignatures(m.all)) fail(`line ${i + 1}: verifySignatures() failed`);
-    if (!m.all && tx.signatures[0].signature !== null) fail(`line ${i + 1}: foreign slot filled`);
-  } else {
-    const tx = VersionedTransaction.deserialize(wire);
-    const bytes = tx.message.serialize();
-    if (!Buffer.from(bytes).equals(Buffer.from(m.bytes))) fail(`line ${i + 1}: message changed`);
-    tx.signatures.forEach((sig, s) => {
-      if (!ed25519.verify(sig, bytes, tx.message.staticAccountKeys[s].toBytes()))
-        fail(`line ${i + 1}: signature ${s} does not verify`);
-    });
-  }
-  for (const k of ours) {
-    const sig = line.signatures[k.publicKey.toBase58()];
-    if (sig !== undefined && sig !== "" && bs58.decode(sig).length !== 64)
-      fail(`line ${i + 1}: signature text`);
-  }
+  const unsigned = { message: Buffer.from(m.bytes).toString("base64") };
+  const fault = solanaLineFault(unsigned, line, m.all);
+  if (fault) fail(`line ${i + 1}: ${fault}`);
+  // The foreign fee payer's slot, the first, stays empty for its own signer.
+  if (!m.all && Transaction.from(Buffer.from(line.transaction, "base64")).signatures[0].signature !== null)
+    fail(`line ${i + 1}: foreign slot filled`);
 });
 console.log(`web3.js on ${out.length} signed Solana lines (legacy, durable nonce, two signers, ` +
             `a foreign fee payer, v0): signatures verify, messages kept: ok`);

@@ -7,10 +7,11 @@
 // with status 1 and writes nothing.
 // Usage: node check_batch.mjs DRIVER WORK_DIR   (after npm ci here)
 import { spawnSync } from "node:child_process";
-import { createHash, randomBytes } from "node:crypto";
+import { randomBytes } from "node:crypto";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { TronWeb, utils } from "tronweb";
+import { tronLineFault } from "./signed_line.mjs";
 
 const [driver, work] = process.argv.slice(2);
 const fail = (what) => { console.error(`FAIL: ${what}`); process.exit(1); };
@@ -63,18 +64,11 @@ if (signed.status !== 0) fail(`driver: ${signed.stderr}`);
 const out = signed.stdout.trimEnd().split("\n").map((l) => JSON.parse(l));
 if (out.length !== txs.length) fail(`${out.length} lines out`);
 out.forEach((line, i) => {
-  const tx = line.tx;
   if (line.n !== i) fail(`line ${i + 1}: order or members lost`);
-  if (!Array.isArray(tx.signature) || tx.signature.length !== 1 || tx.signature[0].length !== 130)
-    fail(`line ${i + 1}: signature member`);
-  const again = txPbToTxID(txJsonToPb(tx)).replace(/^0x/, "");
-  if (again !== tx.txID) fail(`line ${i + 1}: txID is not that of raw_data`);
-  const sha = createHash("sha256").update(Buffer.from(tx.raw_data_hex, "hex")).digest("hex");
-  if (sha !== tx.txID) fail(`line ${i + 1}: txID is not SHA-256 of raw_data_hex`);
-  if (utils.crypto.ecRecover(tx.txID, tx.signature[0]).toLowerCase() !== hex(owners[i % owners.length]))
-    fail(`line ${i + 1}: signature does not recover the owner`);
-  const { signature, ...rest } = tx;
-  if (JSON.stringify(rest) !== JSON.stringify(txs[i])) fail(`line ${i + 1}: transaction changed`);
+  const fault = tronLineFault({ tx: txs[i] }, line);
+  if (fault) fail(`line ${i + 1}: ${fault}`);
+  if (txs[i].raw_data.contract[0].parameter.value.owner_address !== hex(owners[i % owners.length]))
+    fail(`line ${i + 1}: not the owner it was made for`);
 });
 console.log(`tronweb on ${out.length} signed Tron lines (TRX, TRC-20): owners recover, ` +
             `txIDs match: ok`);
