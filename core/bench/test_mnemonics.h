@@ -20,4 +20,10 @@ struct TestMnemonics {
 // the file, never its content, when the file is missing or malformed.
 TestMnemonics LoadTestMnemonics();
 
+// Returns the three mnemonics of the shares file at path (one per line,
+// split as the terminal tool's --shares file is). Stops the process with a
+// message naming the file, never its content, when it cannot be read or
+// does not hold three lines.
+TestMnemonics LoadMnemonicsFile(const char* path);
+
 }  // namespace kestrune::bench

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "common/hex.h"
 #include "manager/child_offsets.h"
@@ -102,6 +103,31 @@ constexpr std::array<std::string_view, 9> kChainTags = {"evm",    "evm-bsc",   "
                                                         "tron",   "tron-nile", "btc--1",
                                                         "btc--3", "solana",    "solana-devnet"};
 
+// The chain id each tag names (EVM and Tron networks' own ids, Solana's
+// cluster numbers, 0 and 1 for Bitcoin's networks): the chain id of its
+// practice paths, so that each tag's records have addresses of their own.
+std::string_view PathChainIdOf(std::string_view chain) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kIds = {{
+      {"evm", "1"},
+      {"evm-bsc", "56"},
+      {"evm-polygon", "137"},
+      {"tron", "728126428"},
+      {"tron-nile", "3448148188"},
+      {"btc--1", "0"},
+      {"btc--3", "1"},
+      {"solana", "101"},
+      {"solana-devnet", "103"},
+  }};
+  for (const auto& [tag, id] : kIds) {
+    if (tag == chain) return id;
+  }
+  Fail("a chain tag without a practice chain id");
+}
+
+bool IsTestNetwork(std::string_view chain) {
+  return chain == "btc--3" || chain == "tron-nile" || chain == "solana-devnet";
+}
+
 }  // namespace
 
 std::size_t CurveWork::steps() const {
@@ -142,6 +168,24 @@ BenchWallet MakeWallet(const TestMnemonics& mnemonics, std::size_t records, std:
     out.text += '\n';
   }
   return out;
+}
+
+std::string MakeWalletOverEveryTag(const TestMnemonics& mnemonics, std::size_t perTag) {
+  const manager::GroupKeys keys = MakeGroupKeys(mnemonics);
+  const std::string pkColumns = PublicKeyColumns(keys);
+  std::string text = "Wallet,EcdPk,EddPk,Chain,Address,Path\n";
+  for (const std::string_view chain : kChainTags) {
+    for (std::size_t n = 0; n < perTag; ++n) {
+      const std::string path = std::string(IsTestNetwork(chain) ? "testnet3" : "main") + "/" +
+                               std::string(PathChainIdOf(chain)) + "/" + std::to_string(n);
+      const auto address = manager::recordAddress(keys, chain, path);
+      if (!address) Fail("a practice record has no address");
+      text.append("practice ").append(chain).append(",").append(pkColumns).append(",");
+      text.append(chain).append(",").append(address.value()).append(",").append(path);
+      text += '\n';
+    }
+  }
+  return text;
 }
 
 }  // namespace kestrune::bench

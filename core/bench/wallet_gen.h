@@ -33,4 +33,12 @@ struct BenchWallet {
 // the same arguments give the same text.
 BenchWallet MakeWallet(const TestMnemonics& mnemonics, std::size_t records, std::uint64_t seed);
 
+// Returns a wallet data file under the group keys of the three mnemonics
+// with perTag records for each chain tag the generator knows, in the order
+// of that list: label "practice <tag>", path "<network>/<chain id>/<n>" for
+// n = 0 … perTag − 1 (the chain id the tag names; network "testnet3" for the
+// test networks' tags), so that a person reading it sees plain paths and
+// each tag has addresses of its own. Same arguments, same text.
+std::string MakeWalletOverEveryTag(const TestMnemonics& mnemonics, std::size_t perTag);
+
 }  // namespace kestrune::bench
