@@ -131,7 +131,8 @@ suite lint lint
 suite unit-tests unit_tests
 suite asan-tests asan_tests
 suite tsan-tests tsan_tests
-for name in test-wizard test-window test-e2e test-cli test-signing test-hygiene fuzz-short; do
+for name in test-wizard test-window test-e2e test-cli test-signing test-practice-kit test-hygiene \
+  fuzz-short; do
   script_suite "$name"
 done
 if ((cores >= spare_cores)); then
