@@ -27,6 +27,7 @@ std::variant<bool, std::string> KeyFileIsEncrypted(const std::string& path) {
   } closer{fd};
   struct stat info {};
   if (::fstat(fd, &info) != 0) return OsErrorCause(errno);
+  if (S_ISDIR(info.st_mode)) return OsErrorCause(EISDIR);
   if (!S_ISREG(info.st_mode)) return std::string("not a regular file");
   // The version line and its line feed; a plain file's header is no secret.
   char head[age::kVersionLine.size() + 1];

@@ -17,8 +17,9 @@ bool IsAgeFileText(std::string_view text);
 
 // Reads no more than the first line of the file at `path` (file-system
 // bytes) and tells whether it is an age file, without reading the rest.
-// Refuses what is not a regular file without waiting on it. Returns the
-// answer, or the cause: an operating-system error or "not a regular file".
+// Refuses what is not a regular file without waiting on it, as ReadWholeFile
+// does. Returns the answer, or the cause: an operating-system error (a folder:
+// EISDIR's) or "not a regular file".
 std::variant<bool, std::string> KeyFileIsEncrypted(const std::string& path);
 
 // Decrypts the age file `file` with `passphrase`. Returns the recovered-key

@@ -60,10 +60,9 @@ using namespace kestrune::shell;
 class SaveInto final : public FileDialogs {
  public:
   explicit SaveInto(std::string path) : path_(std::move(path)) {}
-  std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
-  std::optional<std::string> ChooseFileToSave() override { return path_; }
-  std::optional<std::string> ChooseEncryptedFileToSave() override {
-    if (in_encrypted_save) in_encrypted_save();
+  std::optional<std::string> ChooseFileToOpen(const OpenDialog&) override { return std::nullopt; }
+  std::optional<std::string> ChooseFileToSave(const SaveDialog& dialog) override {
+    if (in_encrypted_save && dialog.proposed_name.ends_with(".age")) in_encrypted_save();
     return path_;
   }
   std::function<void()> in_encrypted_save;
