@@ -112,7 +112,7 @@ class SignCommandsTest : public testing::CommandFixture<RecordingDialogs> {
   // Writes the fixture's keys as an age file with the test passphrase.
   std::string AgeKeyFile() {
     const auto sealed = age::EncryptWithWorkFactor(keys_, kPassphrase, 2);
-    const std::string path = (dir_ / "keys.csv.age").string();
+    std::string path = (dir_ / "keys.csv.age").string();
     Write(path, std::get<std::string>(sealed));
     return path;
   }
