@@ -31,4 +31,12 @@ if(KESTRUNE_BUILD_APP)
   configure_file(${pkg_data}/kestrune-recovery-cli.1.in
                  ${PROJECT_BINARY_DIR}/packaging/kestrune-recovery-cli.1 @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/kestrune-recovery-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  # The practice kit for drills (public mnemonics, a wallet file, a batch),
+  # where the window looks for it (shell/commands/practice_kit.h).
+  if(IS_DIRECTORY ${pkg_data}/practice)
+    install(DIRECTORY ${pkg_data}/practice/
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrune-recovery/practice
+            FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
 endif()

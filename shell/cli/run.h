@@ -43,7 +43,7 @@ int RunSignAction(const Options& options);
 
 // Runs `options` (action watch-only): the offline rule, the OUT checks, the
 // recovery, then each address with its public key, checked against it, and
-// the Bitcoin descriptors saved to OUT as JSON (cli/watch_only.h), with no
+// the Bitcoin descriptors saved to OUT as JSON (commands/watch_only.h), with no
 // private key. Returns as RunRecoveryAction does.
 int RunWatchOnlyAction(const Options& options);
 

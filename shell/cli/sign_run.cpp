@@ -11,8 +11,7 @@
 #include "cli/run.h"
 #include "cli/run_steps.h"
 #include "commands/file_io.h"
-#include "common/age_file.h"
-#include "common/age_header.h"
+#include "commands/recovered_key_file.h"
 #include "common/control_chars.h"
 #include "keys/recovered_keys.h"
 
@@ -29,17 +28,13 @@ std::variant<SecureString, std::string> KeyFileText(const Options& options) {
   auto file = shell::ReadWholeFile(*options.keys);
   if (const auto* cause = std::get_if<std::string>(&file)) return "读取私钥文件失败: " + *cause;
   SecureString& text = std::get<SecureString>(file);
-  if (!text.starts_with(std::string(age::kVersionLine) + "\n")) {
+  if (!shell::IsAgeFileText(text)) {
     if (options.passphrase_file) return std::string("--passphrase-file 只用于 age 加密的私钥文件");
     return std::move(text);
   }
   auto passphrase = ReadPassphrase(options.passphrase_file, PassphraseUse::kDecrypt);
   if (auto* error = std::get_if<std::string>(&passphrase)) return std::move(*error);
-  auto opened = age::Decrypt(text, std::get<SecureString>(passphrase));
-  if (const auto* failure = std::get_if<age::Failure>(&opened)) {
-    return "解密失败: " + failure->message;
-  }
-  return std::move(std::get<SecureString>(opened));
+  return shell::DecryptKeyFile(text, std::get<SecureString>(passphrase));
 }
 
 // Asks "确认签名？" on the terminal. Returns true for y (or yes), in any

@@ -3,8 +3,8 @@
 
 #include "cli/run.h"
 #include "cli/run_steps.h"
-#include "cli/watch_only.h"
 #include "commands/file_io.h"
+#include "commands/watch_only.h"
 #include "common/control_chars.h"
 
 namespace kestrune::cli {
@@ -17,7 +17,7 @@ int RunWatchOnlyAction(const Options& options) {
   }
   auto run = RecoverFromShares(options, nullptr);
   if (const int* status = std::get_if<int>(&run)) return *status;
-  const auto built = WatchOnlyJson(std::get<shell::RecoverResult>(run).data);
+  const auto built = shell::WatchOnlyJson(std::get<shell::RecoverResult>(run).data);
   if (built.index() == 1) return Failed("导出失败: " + std::get<1>(built));
   const shell::SaveResult saved = options.force
                                       ? shell::WriteWholeFile(options.out, std::get<0>(built))

@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "commands/command_message.h"
+#include "commands/command_parts.h"
+#include "commands/export_watch_only.h"
 #include "commands/file_io.h"
+#include "commands/practice_kit.h"
 #include "commands/recover_call.h"
 #include "commands/session_info.h"
+#include "commands/sign_commands.h"
 #include "common/age_file.h"
 #include "common/json_object.h"
 #include "common/json_string.h"
@@ -23,40 +27,6 @@
 
 namespace kestrune::shell {
 namespace {
-
-// The core's message for a failure that carries none of its own.
-constexpr std::string_view kGenericRecoveryFailure = "恢复失败，请检测助记词或恢复文件是否正确";
-
-Answer Fail(std::string_view text) { return Answer{false, SecureString(text)}; }
-Answer Succeed(SecureString json_text) { return Answer{true, std::move(json_text)}; }
-
-// Looks up a listed argument: it must be present with a string value.
-// Returns the text, or the shell's error naming the command and the key.
-std::variant<const SecureString*, std::string> StringArg(const CommandMessage& message,
-                                                         std::string_view command,
-                                                         const char* key) {
-  const CommandArg* arg = FindArg(message, key);
-  const std::string where =
-      "command `" + std::string(command) + "`: argument `" + std::string(key) + "`";
-  if (arg == nullptr) return where + " is missing";
-  if (!arg->is_string) return where + " must be a string";
-  return &arg->text;
-}
-
-// Looks up the listed arguments `keys` in order, as StringArg does. Returns
-// their texts, or the error of the first faulty one.
-template <std::size_t N>
-std::variant<std::array<const SecureString*, N>, std::string> StringArgs(
-    const CommandMessage& message, std::string_view command,
-    const std::array<const char*, N>& keys) {
-  std::array<const SecureString*, N> texts{};
-  for (std::size_t i = 0; i < N; ++i) {
-    auto arg = StringArg(message, command, keys[i]);
-    if (auto* error = std::get_if<std::string>(&arg)) return std::move(*error);
-    texts[i] = std::get<const SecureString*>(arg);
-  }
-  return texts;
-}
 
 Answer Version(const CommandEnv& env) {
   SecureString out;
@@ -100,13 +70,42 @@ Answer ReadKeyFile(const std::string& path) {
   }
 }
 
-// The dialog on the main thread; the file is read by the returned work, so
+// The dialog on the main thread, in the practice kit's folder when the
+// optional `practice` is true; the file is read by the returned work, so
 // that a slow medium or a large file never holds up the window.
-CommandStep SelectKeyFile(const CommandEnv& env) {
-  auto path = env.dialogs.ChooseFileToOpen();
+CommandStep SelectKeyFile(const CommandMessage& args, const CommandEnv& env) {
+  OpenDialog dialog{.title = "选择钱包数据文件",
+                    .filter_name = "CSV 文件",
+                    .patterns = {"*.[cC][sS][vV]"},
+                    .folder = {}};
+  if (TrueArg(args, "practice")) dialog.folder = env.practice_folder();
+  auto path = env.dialogs.ChooseFileToOpen(dialog);
   if (!path) return Fail("CANCELLED");
   if (path->empty()) return Fail("读取文件失败: the chosen file has no local path");
   return OffThreadWork([chosen = std::move(*path)] { return ReadKeyFile(chosen); });
+}
+
+// practice_kit: the kit's public mnemonics and its files' absolute paths,
+// {"mnemonics":[…],"folder","walletFile","batchFile","expectedKeyFile"}, or
+// the error "演练材料不存在" when the folder or its description is missing
+// or malformed.
+Answer PracticeKitAnswer(const CommandEnv& env) {
+  const auto kit = ReadPracticeKit(env.practice_folder());
+  if (!kit) return Fail("演练材料不存在");
+  std::string mnemonics = "[";
+  for (const std::string& words : kit->mnemonics) {
+    if (mnemonics.size() > 1) mnemonics += ',';
+    AppendJsonString(mnemonics, words, JsonEscapes::kRequired);
+  }
+  SecureString out;
+  JsonObjectWriter object(out);
+  object.Json("mnemonics", mnemonics + "]")
+      .String("folder", Utf8Lossy(kit->folder))
+      .String("walletFile", Utf8Lossy(kit->wallet_file))
+      .String("batchFile", Utf8Lossy(kit->batch_file))
+      .String("expectedKeyFile", Utf8Lossy(kit->expected_key_file));
+  object.Close();
+  return Succeed(std::move(out));
 }
 
 // Turns the bridge's outcome of one recovery into the page's answer.
@@ -139,30 +138,6 @@ Answer VerifyAnswer(std::variant<RecoverResult, SecureString>&& outcome) {
       .Json("summary", summary);
   object.Close();
   return Succeed(std::move(out));
-}
-
-// RecoverChecked on the worker thread, with its progress and stop shown to
-// the page through env.run when the window keeps one. A stop that comes
-// after the last chunk still counts: the keys are wiped and the answer is
-// kRunCancelled, so no save dialog follows.
-std::variant<RecoverResult, SecureString> RecoverShowingProgress(const CommandEnv& env,
-                                                                 std::string_view shard1,
-                                                                 std::string_view shard2,
-                                                                 std::string_view shard3,
-                                                                 std::string_view key_file) {
-  if (env.run == nullptr) return RecoverChecked(env.core, shard1, shard2, shard3, key_file);
-  env.run->Start();
-  struct Ending {
-    RecoveryRunState* run;
-    ~Ending() { run->End(); }
-  } ending{env.run};
-  const RunControl control = env.run->Control();
-  auto outcome = RecoverChecked(env.core, shard1, shard2, shard3, key_file, &control);
-  if (control.cancel->load()) {
-    if (auto* result = std::get_if<RecoverResult>(&outcome)) SecureString().swap(result->data);
-    return SecureString(kRunCancelled);
-  }
-  return outcome;
 }
 
 // The main-thread part of a command that runs the core on the three mnemonics
@@ -198,27 +173,16 @@ CommandStep RecoveryStep(const CommandMessage& args, std::string_view command,
 // and, only when there are any, the save's warning lines.
 SecureString SavedFileJson(const std::string& path, std::string_view content,
                            const std::vector<std::string>& warnings) {
-  const SecureString text_path = Utf8Lossy(path);
-  const std::size_t slash = text_path.rfind('/');
   SecureString out;
   JsonObjectWriter object(out);
-  object.String("path", text_path)
-      .String("fileName",
-              std::string_view(text_path).substr(slash == SecureString::npos ? 0 : slash + 1));
+  WriteSavedPath(object, path);
   const auto counted = SummarizeKeyFile(content);
   if (const auto* summary = std::get_if<KeyFileSummary>(&counted)) {
     object.Json("summary", KeyFileSummaryJson(*summary));
   } else {
     object.Null("summary");
   }
-  if (!warnings.empty()) {
-    std::string lines = "[";
-    for (const std::string& line : warnings) {
-      if (lines.size() > 1) lines += ',';
-      AppendJsonString(lines, line, JsonEscapes::kRequired);
-    }
-    object.Json("warnings", lines + "]");
-  }
+  WriteSaveWarnings(object, warnings);
   object.Close();
   return out;
 }
@@ -227,7 +191,8 @@ Answer ExportPrivateKey(const CommandMessage& args, const CommandEnv& env) {
   auto arg = StringArg(args, "export_private_key", "content");
   if (const auto* error = std::get_if<std::string>(&arg)) return Fail(*error);
   const SecureString& content = *std::get<const SecureString*>(arg);
-  const auto path = env.dialogs.ChooseFileToSave();
+  const auto path = env.dialogs.ChooseFileToSave(
+      {.proposed_name = PracticeName(args, "recovered_data.csv"), .folder = {}});
   if (!path) return Fail("CANCELLED");
   if (path->empty()) return Fail("保存文件失败: the chosen location has no local path");
   const SaveResult saved = WriteWholeFile(*path, content);
@@ -275,16 +240,14 @@ CommandStep SaveEncryptedPrivateKey(const CommandMessage& args, const CommandEnv
     auto outcome =
         RecoverShowingProgress(env, state->in[0], state->in[1], state->in[2], state->in[3]);
     for (SecureString& text : state->in) SecureString().swap(text);
-    if (auto* error = std::get_if<SecureString>(&outcome)) return Answer{false, std::move(*error)};
+    if (auto failed = RecoveryFailure(outcome)) return failed;
     state->result = std::move(std::get<RecoverResult>(outcome));
-    if (!state->result.ok) {
-      return Fail(state->result.msg.empty() ? std::string_view(kGenericRecoveryFailure)
-                                            : std::string_view(state->result.msg));
-    }
     return std::nullopt;
   };
-  parts.then = [&env, state]() -> std::variant<Answer, OffThreadWork> {
-    const auto path = env.dialogs.ChooseEncryptedFileToSave();
+  parts.then = [&env, state,
+                name = PracticeName(
+                    args, "recovered_data.csv.age")]() -> std::variant<Answer, OffThreadWork> {
+    const auto path = env.dialogs.ChooseFileToSave({.proposed_name = name, .folder = {}});
     if (!path) return Fail("CANCELLED");
     if (path->empty()) return Fail("保存文件失败: the chosen location has no local path");
     state->path = *path;
@@ -311,11 +274,17 @@ CommandStep PrepareCommandMessage(std::string_view message, const CommandEnv& en
   const std::string& name = parsed->name;
   if (name == "version") return Version(env);
   if (name == "session_info") return SessionInfo(*parsed, env);
-  if (name == "select_key_file") return SelectKeyFile(env);
+  if (name == "select_key_file") return SelectKeyFile(*parsed, env);
   if (name == "recover_private_key") return RecoveryStep(*parsed, name, env, RecoverResultAnswer);
   if (name == "export_private_key") return ExportPrivateKey(*parsed, env);
   if (name == "verify_backup") return RecoveryStep(*parsed, name, env, VerifyAnswer);
   if (name == "save_encrypted_private_key") return SaveEncryptedPrivateKey(*parsed, env);
+  if (name == "practice_kit") return PracticeKitAnswer(env);
+  if (name == "select_sign_batch") return SelectSignBatch(*parsed, env);
+  if (name == "select_recovered_key_file") return SelectRecoveredKeyFile(*parsed, env);
+  if (name == "review_sign_batch") return ReviewSignBatch(*parsed, env);
+  if (name == "sign_and_save_batch") return SignAndSaveBatch(*parsed, env);
+  if (name == "export_watch_only") return ExportWatchOnly(*parsed, env);
   return Fail("command `" + name + "` not found");
 }
 

@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
 #include "bridge/core_bridge.h"
 #include "commands/dialogs.h"
+#include "commands/practice_kit.h"
 #include "commands/run_state.h"
 #include "common/offline_check.h"
 #include "common/secure.h"
@@ -43,6 +45,9 @@ struct CommandEnv {
   // page's navigator.onLine follows default routes only, this the kernel's
   // route lookup (common/offline_check.h). Tests put a double here.
   bool (*machine_online)() = &MachineIsOnline;
+  // The practice kit's folder, empty when there is none (practice_kit.h);
+  // tests put their own kit here.
+  std::function<std::string()> practice_folder = &PracticeKitFolder;
 };
 
 // One answer to the page: on success `text` is a JSON value, otherwise it is

@@ -1,7 +1,9 @@
 // The shell's hygiene driver: runs the fixtures (and one of them many
 // times over, so the recovery runs in chunks on the pool) through the page's
 // secret-carrying commands, verify_backup, then recover_private_key and
-// export_private_key with the recovered file, and once
+// export_private_key with the recovered file, review_sign_batch and
+// sign_and_save_batch on a batch line from the wallet's first EVM address,
+// and once
 // save_encrypted_private_key (whose passphrase and file key are watched as
 // secrets too), exactly as the window's command
 // handler does (the terminal tool shares the verify path), with the
@@ -40,6 +42,8 @@
 #include "commands/commands.h"
 #include "commands/file_io.h"
 #include "common/age_file.h"
+#include "common/chain_tag.h"
+#include "common/csv_reader.h"
 #include "common/json_object.h"
 #include "common/secret_memory.h"
 #include "common/testing/fixture_secrets.h"
@@ -60,10 +64,9 @@ using namespace kestrune::shell;
 class SaveInto final : public FileDialogs {
  public:
   explicit SaveInto(std::string path) : path_(std::move(path)) {}
-  std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
-  std::optional<std::string> ChooseFileToSave() override { return path_; }
-  std::optional<std::string> ChooseEncryptedFileToSave() override {
-    if (in_encrypted_save) in_encrypted_save();
+  std::optional<std::string> ChooseFileToOpen(const OpenDialog&) override { return std::nullopt; }
+  std::optional<std::string> ChooseFileToSave(const SaveDialog& dialog) override {
+    if (in_encrypted_save && dialog.proposed_name.ends_with(".age")) in_encrypted_save();
     return path_;
   }
   std::function<void()> in_encrypted_save;
@@ -166,6 +169,58 @@ std::optional<SecureString> ExportMessage(const SecureString& answer) {
   args.Close();
   message.Close();
   return m;
+}
+
+// An unsigned EIP-1559 transfer; an EVM batch line signs it for any sender.
+constexpr std::string_view kUnsignedEvmTx =
+    "0x02f001808459682f008506fc23ac00825208945aaeb6053f3e94c9b9a09f33669435e7ef1beaed8814d1120d7b"
+    "16000080c0";
+
+// The signing batch for `c`: one EVM line from the wallet's first EVM
+// address (the wallet data file's Chain and Address columns), or empty when
+// the wallet has none.
+std::string EvmBatch(const Case& c) {
+  kestrune::CsvReader reader(c.wallet);
+  kestrune::CsvRecord record;
+  if (reader.Read(&record).status != kestrune::CsvStatus::kRecord || record.size() < 5) return {};
+  while (reader.Read(&record).status == kestrune::CsvStatus::kRecord) {
+    if (record.size() >= 5 && kestrune::ChainTags().IsEvm(record[3])) {
+      return R"({"chain":")" + std::string(record[3]) + R"(","from":")" + std::string(record[4]) +
+             R"(","tx":")" + std::string(kUnsignedEvmTx) + "\"}\n";
+    }
+  }
+  return {};
+}
+
+// The message for the signing command `command` (review_sign_batch or
+// sign_and_save_batch) on `c`'s mnemonics and wallet with `batch`.
+SecureString SignMessage(const Case& c, const char* command, std::string_view batch) {
+  SecureString m;
+  JsonObjectWriter message(m);
+  message.String("cmd", command);
+  JsonObjectWriter args = message.Object("args");
+  args.String("batch", batch).String("to", "");
+  const char* keys[] = {"shard1", "shard2", "shard3"};
+  for (int i = 0; i < 3; ++i) args.String(keys[i], c.shares[i]);
+  args.String("keyFile", c.wallet);
+  args.Close();
+  message.Close();
+  return m;
+}
+
+// Reviews and signs `c`'s EVM batch through the window's commands into
+// `saved`: true when the review names the line and the saved line carries
+// its signed form.
+bool SignedThroughCommands(const Case& c, const std::string& batch, const CommandEnv& env,
+                           const std::string& saved) {
+  const Answer review = HandleCommandMessage(SignMessage(c, "review_sign_batch", batch), env);
+  const Answer signed_batch =
+      HandleCommandMessage(SignMessage(c, "sign_and_save_batch", batch), env);
+  auto file = ReadWholeFileUtf8(saved);
+  unlink(saved.c_str());
+  return review.ok && review.text.find(R"("family":"evm")") != SecureString::npos &&
+         signed_batch.ok && std::holds_alternative<SecureString>(file) &&
+         std::get<SecureString>(file).find(R"("signed":"0x)") != SecureString::npos;
 }
 
 // True when the expected envelope `expected` is a success whose recovered-key
@@ -312,7 +367,7 @@ int Run(const std::vector<std::string>& dirs) {
   // The runs are the point here, wherever the check runs.
   const CommandEnv env{.core = core, .dialogs = dialogs, .machine_online = [] { return false; }};
 
-  int wrong = 0, exported = 0, encrypted = 0;
+  int wrong = 0, exported = 0, encrypted = 0, signings = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     // A good case verifies with its counts; a failing one, or one whose
@@ -338,6 +393,13 @@ int Run(const std::vector<std::string>& dirs) {
       std::printf("case %s: the saved file is not the expected one\n", c.name.c_str());
     }
     unlink(saved.c_str());
+    if (const std::string batch = EvmBatch(c); !batch.empty()) {
+      ++signings;
+      if (!SignedThroughCommands(c, batch, env, saved)) {
+        ++wrong;
+        std::printf("case %s: the batch was not reviewed and signed\n", c.name.c_str());
+      }
+    }
     // Once: the key derivation takes about a second.
     if (encrypted == 0) {
       ++encrypted;
@@ -361,9 +423,11 @@ int Run(const std::vector<std::string>& dirs) {
   for (std::size_t i = dirs.size(); i < expected_files.size(); ++i)
     unlink(expected_files[i].c_str());
   rmdir(folder.c_str());
-  std::printf("shell commands run: %zu verifications, %zu recoveries, %d saves, %d encrypted%s\n",
-              cases.size(), cases.size(), exported, encrypted,
-              shim ? (", secrets watched: " + std::to_string(watched)).c_str() : "");
+  std::printf(
+      "shell commands run: %zu verifications, %zu recoveries, %d saves, %d encrypted, %d batches "
+      "signed%s\n",
+      cases.size(), cases.size(), exported, encrypted, signings,
+      shim ? (", secrets watched: " + std::to_string(watched)).c_str() : "");
   return wrong == 0 ? 0 : 1;
 }
 

@@ -23,8 +23,8 @@ using testing::FakeCore;
 
 class NoDialogs final : public FileDialogs {
  public:
-  std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
-  std::optional<std::string> ChooseFileToSave() override { return std::nullopt; }
+  std::optional<std::string> ChooseFileToOpen(const OpenDialog&) override { return std::nullopt; }
+  std::optional<std::string> ChooseFileToSave(const SaveDialog&) override { return std::nullopt; }
 };
 
 const char* const kRecover =
@@ -148,8 +148,8 @@ TEST_F(CommandQueueTest, ClosingDuringARunWaitsForTheCoreAndAnswersNothing) {
 class SaveDialogOnThread final : public FileDialogs {
  public:
   explicit SaveDialogOnThread(std::string path) : path_(std::move(path)) {}
-  std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
-  std::optional<std::string> ChooseFileToSave() override {
+  std::optional<std::string> ChooseFileToOpen(const OpenDialog&) override { return std::nullopt; }
+  std::optional<std::string> ChooseFileToSave(const SaveDialog&) override {
     shown_on.push_back(std::this_thread::get_id());
     return path_;
   }

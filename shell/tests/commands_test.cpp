@@ -27,17 +27,22 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using testing::FakeCore;
 
-// Answers each dialog with a scripted path, or nothing, and counts the calls.
+// Answers each dialog with a scripted path, or nothing, counts the calls and
+// keeps what the last of each kind showed.
 class ScriptedDialogs final : public FileDialogs {
  public:
   std::optional<std::string> open_answer, save_answer;
   int open_shown = 0, save_shown = 0;
-  std::optional<std::string> ChooseFileToOpen() override {
+  OpenDialog last_open;
+  SaveDialog last_save;
+  std::optional<std::string> ChooseFileToOpen(const OpenDialog& dialog) override {
     ++open_shown;
+    last_open = dialog;
     return open_answer;
   }
-  std::optional<std::string> ChooseFileToSave() override {
+  std::optional<std::string> ChooseFileToSave(const SaveDialog& dialog) override {
     ++save_shown;
+    last_save = dialog;
     return save_answer;
   }
 };

@@ -26,14 +26,11 @@ using testing::FakeCore;
 class SaveDialogs final : public FileDialogs {
  public:
   std::optional<std::string> path;
+  // The dialogs shown proposing the encrypted file's name, and any other.
   int plain_shown = 0, encrypted_shown = 0;
-  std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
-  std::optional<std::string> ChooseFileToSave() override {
-    ++plain_shown;
-    return path;
-  }
-  std::optional<std::string> ChooseEncryptedFileToSave() override {
-    ++encrypted_shown;
+  std::optional<std::string> ChooseFileToOpen(const OpenDialog&) override { return std::nullopt; }
+  std::optional<std::string> ChooseFileToSave(const SaveDialog& dialog) override {
+    ++(dialog.proposed_name == "recovered_data.csv.age" ? encrypted_shown : plain_shown);
     return path;
   }
 };

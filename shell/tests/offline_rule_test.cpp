@@ -20,11 +20,11 @@ using testing::FakeCore;
 class CountingDialogs final : public FileDialogs {
  public:
   int asked = 0;
-  std::optional<std::string> ChooseFileToOpen() override {
+  std::optional<std::string> ChooseFileToOpen(const OpenDialog&) override {
     ++asked;
     return std::nullopt;
   }
-  std::optional<std::string> ChooseFileToSave() override {
+  std::optional<std::string> ChooseFileToSave(const SaveDialog&) override {
     ++asked;
     return std::nullopt;
   }

@@ -17,8 +17,8 @@ namespace {
 
 class NoDialogs final : public FileDialogs {
  public:
-  std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
-  std::optional<std::string> ChooseFileToSave() override {
+  std::optional<std::string> ChooseFileToOpen(const OpenDialog&) override { return std::nullopt; }
+  std::optional<std::string> ChooseFileToSave(const SaveDialog&) override {
     ++save_shown;
     return std::nullopt;
   }

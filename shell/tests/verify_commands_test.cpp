@@ -26,8 +26,8 @@ using testing::FakeCore;
 class SaveTo final : public FileDialogs {
  public:
   std::optional<std::string> path;
-  std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
-  std::optional<std::string> ChooseFileToSave() override { return path; }
+  std::optional<std::string> ChooseFileToOpen(const OpenDialog&) override { return std::nullopt; }
+  std::optional<std::string> ChooseFileToSave(const SaveDialog&) override { return path; }
 };
 
 const std::string kRecovered =

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/descriptor_checksum.h"
 #include "cli/options.h"
 #include "cli/passphrase.h"
 #include "cli/progress_line.h"
@@ -136,21 +135,6 @@ TEST(CliOptions, ReadsSignAndWatchOnly) {
   EXPECT_EQ(o.action, Action::kWatchOnly);
   EXPECT_EQ(o.wallet, "w.csv");
   EXPECT_EQ(o.out, "o.json");
-}
-
-// Checksums that Bitcoin Core computes for the same descriptors.
-TEST(CliDescriptorChecksum, MatchesKnownDescriptors) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"raw(deadbeef)", "89f8spxm"},
-      {"addr(mkmZxiEcEd8ZqjQWVZuC6so5dFMKEFpN2j)", "02wpgw69"},
-  };
-  for (const auto& [descriptor, checksum] : cases) {
-    EXPECT_EQ(DescriptorChecksum(descriptor), checksum) << descriptor;
-  }
-  EXPECT_EQ(WithDescriptorChecksum("raw(deadbeef)"), "raw(deadbeef)#89f8spxm");
-  // A character outside the set has no checksum.
-  EXPECT_FALSE(DescriptorChecksum("raw(dead\nbeef)\n"));
-  EXPECT_FALSE(DescriptorChecksum("wpkh(\xc3\xa9)"));
 }
 
 TEST(CliOptions, HelpAndVersionWinOverEverythingElse) {

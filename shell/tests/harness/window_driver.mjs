@@ -173,6 +173,14 @@ async function answerDialog(title, keys, shot = null) {
   }
 }
 
+/** The titles of the shell's file dialogs. */
+export const DIALOG_TITLES = Object.freeze({
+  walletFile: '选择钱包数据文件',
+  signBatch: '选择待签名文件',
+  keyFile: '选择私钥文件',
+  save: '保存文件',
+});
+
 /** Closes the file dialog titled `title` with Escape. */
 export const cancelDialog = (title) => answerDialog(title, ['Escape']);
 
@@ -191,6 +199,16 @@ export async function chooseInDialog(title, path, shot = null) {
     await sleep(300);
     clip.kill();
   }
+}
+
+/**
+ * Returns the name the save dialog titled `title` proposes, copied from its
+ * name field through the clipboard; the dialog stays open.
+ */
+export async function proposedNameInDialog(title) {
+  await answerDialog(title, ['ctrl+a', 'ctrl+c']);
+  await sleep(200);
+  return execFileSync('xclip', ['-o', '-selection', 'clipboard'], { timeout: 15000 }).toString();
 }
 
 /**

@@ -247,6 +247,30 @@ describe('application window', () => {
     assert.deepEqual(await answer, [true, null]);
     assert.equal(readFileSync(target, 'utf8'), 'wallet,chain,address,key\n中,ETH,0x1,0x2\n');
   });
+
+  test('the signing dialogs: a batch and a key file chosen, practice names proposed', async () => {
+    const batch = join(WORK, 'unsigned.jsonl');
+    writeFileSync(batch, '{"chain":"evm"}\n\n{"chain":"tron"}\n');
+    let answer = invoke('select_sign_batch', { practice: true });
+    await app.chooseInDialog(app.DIALOG_TITLES.signBatch, batch);
+    assert.deepEqual(await answer, [
+      true,
+      { path: batch, fileName: 'unsigned.jsonl', content: '{"chain":"evm"}\n\n{"chain":"tron"}\n', lines: 2 },
+    ]);
+
+    const sealed = join(WORK, 'keys.csv.age');
+    writeFileSync(sealed, 'age-encryption.org/v1\n-> scrypt x 18\n');
+    answer = invoke('select_recovered_key_file');
+    await app.chooseInDialog(app.DIALOG_TITLES.keyFile, sealed);
+    assert.deepEqual(await answer, [true, { path: sealed, fileName: 'keys.csv.age', encrypted: true }]);
+
+    const target = join(WORK, 'practice-keys.csv');
+    answer = invoke('export_private_key', { content: 'x', practice: true });
+    assert.equal(await app.proposedNameInDialog(app.DIALOG_TITLES.save), 'practice-recovered_data.csv');
+    await app.chooseInDialog(app.DIALOG_TITLES.save, target);
+    assert.deepEqual(await answer, [true, null]);
+    assert.equal(readFileSync(target, 'utf8'), 'x');
+  });
 });
 
 // The window run by an ordinary user: another process of that user can

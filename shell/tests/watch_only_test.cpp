@@ -1,6 +1,7 @@
 // The watch-only export on the recovered-key file of the core's fixture: each
-// public key is checked against its address, and no key text comes out.
-#include "cli/watch_only.h"
+// public key is checked against its address, and no key text comes out; and
+// the descriptors' checksums.
+#include "commands/watch_only.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace kestrune::cli {
+#include "commands/descriptor_checksum.h"
+
+namespace kestrune::shell {
 namespace {
 
 std::string FixtureKeys() {
@@ -78,5 +81,20 @@ TEST(CliWatchOnly, RefusesAKeyThatDoesNotGiveItsAddress) {
   }
 }
 
+// Checksums that Bitcoin Core computes for the same descriptors.
+TEST(DescriptorChecksum, MatchesKnownDescriptors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"raw(deadbeef)", "89f8spxm"},
+      {"addr(mkmZxiEcEd8ZqjQWVZuC6so5dFMKEFpN2j)", "02wpgw69"},
+  };
+  for (const auto& [descriptor, checksum] : cases) {
+    EXPECT_EQ(DescriptorChecksum(descriptor), checksum) << descriptor;
+  }
+  EXPECT_EQ(WithDescriptorChecksum("raw(deadbeef)"), "raw(deadbeef)#89f8spxm");
+  // A character outside the set has no checksum.
+  EXPECT_FALSE(DescriptorChecksum("raw(dead\nbeef)\n"));
+  EXPECT_FALSE(DescriptorChecksum("wpkh(\xc3\xa9)"));
+}
+
 }  // namespace
-}  // namespace kestrune::cli
+}  // namespace kestrune::shell

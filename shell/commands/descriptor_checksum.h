@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrune::cli {
+namespace kestrune::shell {
 
 // Returns the 8-character checksum of `descriptor` (without "#"), or nothing
 // when it holds a character outside the descriptor character set.
@@ -16,4 +16,4 @@ std::optional<std::string> DescriptorChecksum(std::string_view descriptor);
 // character set.
 std::string WithDescriptorChecksum(std::string_view descriptor);
 
-}  // namespace kestrune::cli
+}  // namespace kestrune::shell

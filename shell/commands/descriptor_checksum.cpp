@@ -1,9 +1,9 @@
-#include "cli/descriptor_checksum.h"
+#include "commands/descriptor_checksum.h"
 
 #include <array>
 #include <cstdint>
 
-namespace kestrune::cli {
+namespace kestrune::shell {
 namespace {
 
 // The characters a descriptor may hold, in the order that gives each its
@@ -54,4 +54,4 @@ std::string WithDescriptorChecksum(std::string_view descriptor) {
   return std::string(descriptor) + "#" + DescriptorChecksum(descriptor).value_or("");
 }
 
-}  // namespace kestrune::cli
+}  // namespace kestrune::shell

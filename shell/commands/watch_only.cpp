@@ -1,4 +1,4 @@
-#include "cli/watch_only.h"
+#include "commands/watch_only.h"
 
 #include <secp256k1.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/descriptor_checksum.h"
+#include "commands/descriptor_checksum.h"
 #include "common/base58.h"
 #include "common/bech32.h"
 #include "common/chain_tag.h"
@@ -21,7 +21,7 @@
 #include "shared/secp256k1_context.h"
 #include "solana/scalar_ed25519.h"
 
-namespace kestrune::cli {
+namespace kestrune::shell {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -147,4 +147,4 @@ std::variant<std::string, std::string> WatchOnlyJson(std::string_view key_text) 
   return std::variant<std::string, std::string>(std::in_place_index<0>, out.dump(2) + "\n");
 }
 
-}  // namespace kestrune::cli
+}  // namespace kestrune::shell

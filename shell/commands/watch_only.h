@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-namespace kestrune::cli {
+namespace kestrune::shell {
 
 // Builds the watch-only JSON text from the recovered-key file `key_text`:
 // {"addresses":[{"wallet","chain","address","publicKey"[,"descriptor"]}…],
@@ -20,4 +20,4 @@ namespace kestrune::cli {
 // record's address (the line names the record, never the key).
 std::variant<std::string, std::string> WatchOnlyJson(std::string_view key_text);
 
-}  // namespace kestrune::cli
+}  // namespace kestrune::shell
