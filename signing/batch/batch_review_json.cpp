@@ -116,7 +116,7 @@ Json LineJson(const BatchLineReview& line) {
     case KeyFamily::kBitcoinTestnet: {
       const BtcReview& r = line.bitcoin;
       out["family"] = "bitcoin";
-      out["network"] = std::string("Bitcoin ") + BtcNetworkName(r.network);
+      out["network"] = std::string("比特币") + BtcNetworkName(r.network);
       std::string sender;
       std::vector<std::string> seen;
       for (const BtcReviewInput& in : r.inputs) {

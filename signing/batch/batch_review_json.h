@@ -13,7 +13,7 @@ namespace kestrune::signing {
 // Each line: {"line","chain","family" ("evm", "bitcoin", "tron", "solana"),
 // "network", "sender", "recipients":[{"address","amount","raw","asset",
 // "change"}…], "fee", "detail":[…], "warnings":[…]}. The network is the
-// chain's name ("BNB Smart Chain（chain id 56）", "Bitcoin 主网", "Tron",
+// chain's name ("BNB Smart Chain（chain id 56）", "比特币主网", "Tron",
 // "Solana"); the sender is the EVM or Tron sender, a Bitcoin line's own
 // input addresses joined by ", ", or a Solana fee payer; an amount is in
 // the asset's unit, or its raw integer where the unit is not known offline

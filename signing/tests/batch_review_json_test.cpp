@@ -62,7 +62,7 @@ TEST(BatchReviewJsonTest, EveryFamilyInTheTerminalsWords) {
   const Expected kLines[] = {
       {"evm", "Ethereum（chain id 1）", "0x9a8b33F05a2141e0B859C6c307696C2D1BDff4A9",
        "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed", "1.5", "1500000000000000000", "nonce："},
-      {"bitcoin", "Bitcoin 主网", "bc1qf7nwl34z3dkxgkuqs2ehj39c0nvcjuxtxneqhg",
+      {"bitcoin", "比特币主网", "bc1qf7nwl34z3dkxgkuqs2ehj39c0nvcjuxtxneqhg",
        "bc1qt8qmp62s3rq94tekqurdcmyz8slqvaedhy7ghg", "0.001", "100000", "交易 txid："},
       {"tron", "Tron", "TTWfraXzWLB6XSFwCwZrY43u5TJTQ3BKC6", "TLa2f6VPqDgRE67v1736s7bJ8Ray5wYjU7",
        "1.234567", "1234567", "过期时间："},
