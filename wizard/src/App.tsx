@@ -5,6 +5,7 @@ import { MnemonicPage } from './pages/MnemonicPage';
 import { SuccessPage } from './pages/SuccessPage';
 import { VerifiedPage } from './pages/VerifiedPage';
 import { WelcomePage } from './pages/WelcomePage';
+import { PracticeBand } from './practice/PracticeBand';
 import { RecoveryProvider } from './state/RecoveryContext';
 
 /**
@@ -13,20 +14,26 @@ import { RecoveryProvider } from './state/RecoveryContext';
  */
 export const ROUTER_FUTURE = { v7_startTransition: false, v7_relativeSplatPath: true } as const;
 
-/** The route table; any other path shows nothing but the page background. */
+/**
+ * The drill's band (during a drill) over the route table; any other path shows nothing
+ * but the page background.
+ */
 export function AppRoutes() {
   return (
-    <Routes>
-      <Route path="/" element={<WelcomePage />} />
-      {/* Keys keep the three mnemonic steps apart, so each starts from its own stored text. */}
-      <Route path="/shard1" element={<MnemonicPage key="shard1" step={1} />} />
-      <Route path="/shard2" element={<MnemonicPage key="shard2" step={2} />} />
-      <Route path="/shard3" element={<MnemonicPage key="shard3" step={3} />} />
-      <Route path="/shard4" element={<KeyFilePage />} />
-      <Route path="/success" element={<SuccessPage />} />
-      <Route path="/verified" element={<VerifiedPage />} />
-      <Route path="*" element={null} />
-    </Routes>
+    <>
+      <PracticeBand />
+      <Routes>
+        <Route path="/" element={<WelcomePage />} />
+        {/* Keys keep the three mnemonic steps apart, so each starts from its own stored text. */}
+        <Route path="/shard1" element={<MnemonicPage key="shard1" step={1} />} />
+        <Route path="/shard2" element={<MnemonicPage key="shard2" step={2} />} />
+        <Route path="/shard3" element={<MnemonicPage key="shard3" step={3} />} />
+        <Route path="/shard4" element={<KeyFilePage />} />
+        <Route path="/success" element={<SuccessPage />} />
+        <Route path="/verified" element={<VerifiedPage />} />
+        <Route path="*" element={null} />
+      </Routes>
+    </>
   );
 }
 
