@@ -2,6 +2,8 @@ import { BrowserRouter, Route, Routes } from 'react-router-dom';
 import { useDocumentDragCancel } from './guard/dragCancel';
 import { KeyFilePage } from './pages/KeyFilePage';
 import { MnemonicPage } from './pages/MnemonicPage';
+import { SignedPage } from './pages/SignedPage';
+import { SigningPage } from './pages/SigningPage';
 import { SuccessPage } from './pages/SuccessPage';
 import { VerifiedPage } from './pages/VerifiedPage';
 import { WelcomePage } from './pages/WelcomePage';
@@ -31,6 +33,8 @@ export function AppRoutes() {
         <Route path="/shard4" element={<KeyFilePage />} />
         <Route path="/success" element={<SuccessPage />} />
         <Route path="/verified" element={<VerifiedPage />} />
+        <Route path="/sign" element={<SigningPage />} />
+        <Route path="/signed" element={<SignedPage />} />
         <Route path="*" element={null} />
       </Routes>
     </>

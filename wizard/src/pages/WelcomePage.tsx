@@ -19,7 +19,8 @@ const FEATURES = [
 
 /**
  * Start page: what the tool does, the core's version, and the buttons (blocked while
- * online): the recovery and the drill. Choosing the recovery ends a drill; "演练模式" starts one from an emptied state.
+ * online): the recovery, the signing page and the drill. Choosing the recovery or the
+ * signing page ends a drill; "演练模式" starts one from an emptied state.
  */
 export function WelcomePage() {
   const online = useOnline();
@@ -49,6 +50,11 @@ export function WelcomePage() {
     setPractice(null);
     setSigning(false);
     navigate('/shard1');
+  };
+  const startSigning = () => {
+    setPractice(null);
+    setSigning(false);
+    navigate('/sign');
   };
   const startDrill = async () => {
     setLoadingKit(true);
@@ -95,6 +101,9 @@ export function WelcomePage() {
           {online ? '请先断开网络连接' : '开始恢复'}
         </button>
         <div className="welcome-actions">
+          <button type="button" className="btn-outline" disabled={online} onClick={startSigning}>
+            签名交易
+          </button>
           <button
             type="button"
             className="btn-outline"
