@@ -125,6 +125,9 @@ export const ALLOWED_ARGS: Record<string, readonly string[]> = {
   select_sign_batch: ['practice'],
   select_recovered_key_file: ['practice'],
   recover_private_key: ['shard1', 'shard2', 'shard3', 'keyFile'],
+  verify_backup: ['shard1', 'shard2', 'shard3', 'keyFile'],
+  recovery_progress: [],
+  cancel_recovery: [],
   export_private_key: ['content', 'summary', 'practice'],
   save_encrypted_private_key: ['shard1', 'shard2', 'shard3', 'keyFile', 'passphrase', 'practice'],
   review_sign_batch: [
