@@ -116,21 +116,17 @@ describe('signing page review', () => {
     expect(bodyRows('逐行明细')).toEqual([
       [
         '1',
-        'BSC',
-        'BNB Smart Chain（chain id 56）',
-        '0x1111111111111111111111111111111111111111',
-        '0x2222222222222222222222222222222222222222 1.5 BNB （原始值 1500000000000000000）',
-        '手续费上限: 0.000105 BNB',
-        'nonce: 7⚠️ 调用合约: 0x2222222222222222222222222222222222222222',
+        'BSCBNB Smart Chain（chain id 56）',
+        '发送方 0x1111111111111111111111111111111111111111' +
+          '0x2222222222222222222222222222222222222222 1.5 BNB （原始值 1500000000000000000）',
+        '手续费上限: 0.000105 BNBnonce: 7⚠️ 调用合约: 0x2222222222222222222222222222222222222222',
       ],
       [
         '2',
-        'BTC',
-        'Bitcoin 主网',
-        'bc1qinputone, bc1qinputtwo',
-        'bc1qrecipient 0.001 BTC （原始值 100000）bc1qchange 0.0042 BTC （原始值 420000）找零',
+        'BTCBitcoin 主网',
+        '发送方 bc1qinputone, bc1qinputtwo' +
+          'bc1qrecipient 0.001 BTC （原始值 100000）bc1qchange 0.0042 BTC （原始值 420000）找零',
         '手续费: 0.00000282 BTC',
-        '',
       ],
     ]);
     // Only the change output carries the mark.

@@ -8,7 +8,7 @@ function Warning({ text }: { text: string }) {
 
 function Recipients({ line }: { line: LineReview }) {
   return (
-    <ul className="review-recipients">
+    <ul className="review-recipients" aria-label="收款方">
       {line.recipients.map((to, i) => (
         <li key={i} className={to.change ? 'change' : undefined}>
           <span className="review-address">{to.address}</span>{' '}
@@ -23,8 +23,9 @@ function Recipients({ line }: { line: LineReview }) {
 
 /**
  * What signing the batch would do, as the shell reviewed it: the batch's warnings and
- * totals first, then one table row per line (chain, network, sender, recipients with the
- * amount and its raw integer, change marked, fee, details and the line's warnings).
+ * totals first, then one table row per line: chain and network, sender and recipients
+ * (each with the amount and its raw integer, change marked), fee, details and the line's
+ * warnings.
  * The section takes focus (tabIndex -1) so the page can move there once it is shown.
  */
 export const BatchReviewView = forwardRef<HTMLElement, { review: BatchReview }>(
@@ -63,26 +64,28 @@ export const BatchReviewView = forwardRef<HTMLElement, { review: BatchReview }>(
             <thead>
               <tr>
                 <th scope="col">行</th>
-                <th scope="col">链</th>
-                <th scope="col">网络</th>
-                <th scope="col">发送方</th>
-                <th scope="col">收款方与金额</th>
-                <th scope="col">手续费</th>
-                <th scope="col">详情</th>
+                <th scope="col">链与网络</th>
+                <th scope="col">发送方与收款方</th>
+                <th scope="col">手续费与详情</th>
               </tr>
             </thead>
             <tbody>
               {review.lines.map((line) => (
                 <tr key={line.line}>
                   <td>{line.line}</td>
-                  <td>{line.chain}</td>
-                  <td>{line.network}</td>
-                  <td className="review-address">{line.sender}</td>
                   <td>
+                    <div className="review-chain">{line.chain}</div>
+                    <div className="review-network">{line.network}</div>
+                  </td>
+                  <td>
+                    <div className="review-sender">
+                      <span className="review-label">发送方</span>{' '}
+                      <span className="review-address">{line.sender}</span>
+                    </div>
                     <Recipients line={line} />
                   </td>
-                  <td>{line.fee}</td>
                   <td>
+                    <div className="review-fee">{line.fee}</div>
                     {line.detail.map((text) => (
                       <div key={text} className="review-detail">
                         {text}
