@@ -157,12 +157,17 @@ describe('signing page review', () => {
   });
 
   it('shows the saved file and the next steps of the families in the batch only', async () => {
-    installSigningBridge();
-    const { location } = renderWizard('/sign', HELD);
+    const warning =
+      '此存储介质无法保护文件权限，其他用户可能读取该文件；请移至受保护的存储位置，或用后删除。';
+    installSigningBridge({ sign_and_save_batch: () => ({ ...SIGNED, warnings: [warning] }) });
+    const { location, entered } = renderWizard('/sign', HELD);
     await chooseBatch();
     await showReview();
     fireEvent.click(signButton());
     await waitFor(() => expect(location()).toBe('/signed'));
+    // Signed and saved: the mnemonics are forgotten.
+    expect(entered()).toBe('empty');
+    expect(screen.getByText(`⚠️ ${warning}`)).toHaveClass('save-warning');
 
     expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('签名完成');
     expect(screen.getByTitle(SIGNED.path)).toHaveTextContent(SIGNED.path);

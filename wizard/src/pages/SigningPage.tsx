@@ -25,7 +25,8 @@ type Busy = 'review' | 'sign' | null;
  * entered through the mnemonic steps when there are none, or a saved recovered-key file
  * with its passphrase when it is encrypted), the pinned destinations, then "检查交易",
  * which shows the shell's review, and "签名并保存". Any change of the batch, the source
- * or the pins discards the review shown, so what is signed is what was reviewed.
+ * or the pins discards the review shown, so what is signed is what was reviewed. Once the
+ * signed batch is saved, everything entered is forgotten.
  */
 export function SigningPage() {
   const recovery = useRecovery();
@@ -126,6 +127,8 @@ export function SigningPage() {
       const answer = await signAndSave(signArgs(signBatch.content, signPins, source), dialog);
       if (answer.ok) {
         leaving = true;
+        // Signed and saved: nothing entered is needed any more.
+        resetAll();
         navigate('/signed', { state: { signed: answer.value } });
       } else setMessage(answer.message);
     } finally {
