@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import type { Handler } from '../test/fakeBridge';
+import { deferred, type Handler } from '../test/fakeBridge';
 import { errorLine, titledTexts } from '../test/queries';
 import { renderWizard, sampleWords, type Seed } from '../test/renderWizard';
 import { BATCH, WATCH_ONLY, installSigningBridge, unexpectedArgs } from '../test/signingAnswers';
@@ -62,6 +62,17 @@ describe('watch-only export', () => {
       expect(unexpectedArgs(bridge.calls)).toEqual([]);
     },
   );
+
+  it('shows the overlay while the shell exports', async () => {
+    const answer = deferred<unknown>();
+    await finishRun('完成恢复', '/success', { export_watch_only: () => answer.promise });
+    fireEvent.click(button('导出观察钱包'));
+    await screen.findByText('正在导出观察钱包...');
+    expect(button('导出中...')).toBeDisabled();
+    answer.resolve(WATCH_ONLY);
+    await waitFor(() => expect(screen.queryByText('正在导出观察钱包...')).toBeNull());
+    expect(button('导出观察钱包')).toBeEnabled();
+  });
 
   it.each([
     { name: 'a closed dialog', error: 'CANCELLED', shown: null },

@@ -8,8 +8,8 @@ import { useMnemonicKeys, usePracticeArgs } from '../state/RecoveryContext';
 /**
  * "导出观察钱包" on the pages that end a run: the shell recovers again from the held
  * mnemonics and wallet data file and saves the addresses and public keys only, where the
- * user chooses. Shows the saved file, or the failure in the error line (nothing for a
- * closed dialog). Nothing when the wizard holds no mnemonics.
+ * user chooses, behind the overlay. Shows the saved file, or the failure in the error line
+ * (nothing for a closed dialog). Nothing when the wizard holds no mnemonics.
  */
 export function WatchOnlyExport() {
   const keys = useMnemonicKeys();
@@ -54,6 +54,13 @@ export function WatchOnlyExport() {
         </div>
       )}
       <ErrorMessage message={message} />
+      {busy && (
+        <div className="loading-overlay">
+          <div className="spinner" />
+          <div className="loading-text">正在导出观察钱包...</div>
+          <div className="loading-hint">请稍候，这可能需要几秒钟</div>
+        </div>
+      )}
     </div>
   );
 }
