@@ -72,13 +72,13 @@ export function MnemonicPage({ step }: { step: MnemonicStep }) {
         {online && <OnlineWarning text={STEP_ONLINE_WARNING} />}
 
         <div className="input-section">
-          <label htmlFor="mnemonic">请输入助记词（24 个单词，用空格分隔）</label>
           {kitWords !== null && (
             <div className="practice-words">
               <p>{`演练助记词（第 ${step} 方），请照此输入：`}</p>
               <code>{kitWords}</code>
             </div>
           )}
+          <label htmlFor="mnemonic">请输入助记词（24 个单词，用空格分隔）</label>
           <textarea
             id="mnemonic"
             className="mnemonic-input"
