@@ -10,6 +10,7 @@ import type {
   SavedFile,
   VerifyResult,
 } from '../native/types';
+import type { DialogArgs } from '../state/RecoveryContext';
 
 /** The four texts of a run, sent to the shell as the command's arguments. */
 export type RunInput = {
@@ -48,10 +49,14 @@ function savedFile(answer: unknown): SavedFile | null {
 /**
  * Runs `recover_private_key` with the four texts exactly as given, then, if the
  * recovery succeeded and `stopped` (when given) does not say the user stopped it
- * meanwhile, `export_private_key` with its data, asking for the saved file's name
- * and counts. A stopped run ends with no message. Never rejects.
+ * meanwhile, `export_private_key` with its data and `dialog`, asking for the saved
+ * file's name and counts. A stopped run ends with no message. Never rejects.
  */
-export async function runRecovery(input: RunInput, stopped?: () => boolean): Promise<RunOutcome> {
+export async function runRecovery(
+  input: RunInput,
+  stopped?: () => boolean,
+  dialog: DialogArgs = {},
+): Promise<RunOutcome> {
   let result: RecoverResult;
   try {
     result = await invoke<RecoverResult>('recover_private_key', input);
@@ -67,6 +72,7 @@ export async function runRecovery(input: RunInput, stopped?: () => boolean): Pro
     answer = await invoke<unknown>('export_private_key', {
       content: result.data,
       summary: true,
+      ...dialog,
     });
   } catch (text) {
     return failure('保存文件失败: ', String(text));
@@ -75,7 +81,7 @@ export async function runRecovery(input: RunInput, stopped?: () => boolean): Pro
 }
 
 /**
- * Runs `save_encrypted_private_key` with the four texts and the passphrase: the shell
+ * Runs `save_encrypted_private_key` with the four texts, the passphrase and `dialog`: the shell
  * recovers, asks where to save, encrypts (age) and saves, and answers with the saved
  * file's name and counts only, so the keys never reach the page. A failed recovery's
  * message comes back as the error text and is shown as is. Never rejects.
@@ -83,9 +89,14 @@ export async function runRecovery(input: RunInput, stopped?: () => boolean): Pro
 export async function runEncryptedRecovery(
   input: RunInput,
   passphrase: string,
+  dialog: DialogArgs = {},
 ): Promise<RunOutcome> {
   try {
-    const answer = await invoke<unknown>('save_encrypted_private_key', { ...input, passphrase });
+    const answer = await invoke<unknown>('save_encrypted_private_key', {
+      ...input,
+      passphrase,
+      ...dialog,
+    });
     return { saved: true, file: savedFile(answer) };
   } catch (text) {
     return failure('', String(text));

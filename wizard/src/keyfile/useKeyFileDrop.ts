@@ -4,7 +4,7 @@ import { useState, type DragEvent } from 'react';
 import { cancelDrag } from '../guard/dragCancel';
 import { invoke, isCancelled } from '../native/invoke';
 import type { SelectedFile } from '../native/types';
-import { useRecovery } from '../state/RecoveryContext';
+import { usePracticeArgs, useRecovery } from '../state/RecoveryContext';
 import { isCsvName, readFileText } from './droppedFile';
 
 /**
@@ -14,12 +14,13 @@ import { isCsvName, readFileText } from './droppedFile';
  */
 export function useKeyFileDrop(online: boolean, setMessage: (text: string) => void) {
   const { setKeyFile } = useRecovery();
+  const dialog = usePracticeArgs();
   const [dragging, setDragging] = useState(false);
 
   const chooseByDialog = async () => {
     if (online) return;
     try {
-      const file = await invoke<SelectedFile>('select_key_file');
+      const file = await invoke<SelectedFile>('select_key_file', dialog);
       setKeyFile(file.content, file.path);
       setMessage('');
     } catch (text) {

@@ -4,7 +4,7 @@ import { useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { OFFLINE_REQUIRED, WINDOW_MAX_WALLET_CHARS, WINDOW_WALLET_TOO_LARGE } from '../messages';
 import { trimSpace } from '../mnemonic/validate';
-import { useRecovery } from '../state/RecoveryContext';
+import { usePracticeArgs, useRecovery } from '../state/RecoveryContext';
 import { afterNextPaint } from './afterPaint';
 import { passphraseProblem } from './passphrase';
 import { runEncryptedRecovery, runRecovery, runVerification, stopRun } from './recoveryRun';
@@ -18,8 +18,9 @@ type RunEnd = { route: string; state: unknown } | { message: string };
  * `setMessage`.
  */
 export function useRecoveryRun(online: boolean, setMessage: (text: string) => void) {
-  const { shard1, shard2, shard3, keyFile, encrypt, passphrase, passphraseAgain, resetAll } =
+  const { shard1, shard2, shard3, keyFile, encrypt, passphrase, passphraseAgain, finishRun } =
     useRecovery();
+  const dialog = usePracticeArgs();
   const navigate = useNavigate();
   const [running, setRunning] = useState(false);
   const [verifying, setVerifying] = useState(false);
@@ -51,8 +52,9 @@ export function useRecoveryRun(online: boolean, setMessage: (text: string) => vo
 
   /**
    * Runs the core once (a recovery or a verification) behind the overlay: on success the
-   * mnemonics and the wallet data file are no longer needed and the page moves on; otherwise
-   * the run's message stays on this step.
+   * steps no longer hold the mnemonics and the wallet data file (only the page that ends the
+   * run does, for its exports) and the page moves on; otherwise the run's message stays on
+   * this step.
    */
   const run = async (work: () => Promise<RunEnd>, verification: boolean) => {
     if (!startRun()) return;
@@ -64,7 +66,7 @@ export function useRecoveryRun(online: boolean, setMessage: (text: string) => vo
       // "取消" may come before the run reaches the shell.
       const outcome = stopped.current ? { message: '' } : await work();
       if ('route' in outcome) {
-        resetAll();
+        finishRun(inputs);
         navigate(outcome.route, { state: outcome.state });
       } else setMessage(outcome.message);
     } finally {
@@ -84,8 +86,8 @@ export function useRecoveryRun(online: boolean, setMessage: (text: string) => vo
     }
     return run(async () => {
       const save = encrypt
-        ? await runEncryptedRecovery(inputs, passphrase)
-        : await runRecovery(inputs, () => stopped.current);
+        ? await runEncryptedRecovery(inputs, passphrase, dialog)
+        : await runRecovery(inputs, () => stopped.current, dialog);
       return save.saved
         ? { route: '/success', state: { file: save.file, encrypted: encrypt } }
         : save;

@@ -15,7 +15,13 @@ export type CommandName =
   | 'save_encrypted_private_key'
   | 'recovery_progress'
   | 'cancel_recovery'
-  | 'session_info';
+  | 'session_info'
+  | 'practice_kit'
+  | 'select_sign_batch'
+  | 'select_recovered_key_file'
+  | 'review_sign_batch'
+  | 'sign_and_save_batch'
+  | 'export_watch_only';
 
 /** The shape the shell injects into the page. */
 export interface NativeBridge {

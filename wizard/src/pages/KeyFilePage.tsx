@@ -12,9 +12,12 @@ import { useRecoveryRun } from '../keyfile/useRecoveryRun';
 import { STEP_ONLINE_WARNING } from '../messages';
 import { useRecovery } from '../state/RecoveryContext';
 
-/** Step 4: choose or drop the wallet data file, then run the recovery and the save. */
+/**
+ * Step 4: choose or drop the wallet data file, then run the recovery and the save. Entered
+ * from the signing page, its last button leads back there instead, with nothing recovered.
+ */
 export function KeyFilePage() {
-  const { keyFile, keyFilePath, resetAll } = useRecovery();
+  const { keyFile, keyFilePath, resetAll, signing } = useRecovery();
   const online = useOnline();
   const navigate = useNavigate();
   const [message, setMessage] = useState('');
@@ -92,7 +95,7 @@ export function KeyFilePage() {
               </div>
             )}
           </div>
-          <EncryptionFields disabled={running} />
+          {!signing && <EncryptionFields disabled={running} />}
           <ErrorMessage message={message} />
 
           {running && (
@@ -109,22 +112,35 @@ export function KeyFilePage() {
           <button type="button" className="btn-secondary" disabled={running} onClick={startOver}>
             重新开始
           </button>
-          <button
-            type="button"
-            className="btn-outline"
-            disabled={keyFile === '' || running || online}
-            onClick={verify}
-          >
-            {verifying ? '验证中...' : '仅验证备份'}
-          </button>
-          <button
-            type="button"
-            className="btn-primary"
-            disabled={keyFile === '' || running || online}
-            onClick={finish}
-          >
-            {running && !verifying ? '处理中...' : '完成恢复'}
-          </button>
+          {signing ? (
+            <button
+              type="button"
+              className="btn-primary"
+              disabled={keyFile === '' || online}
+              onClick={() => navigate('/sign')}
+            >
+              返回签名页
+            </button>
+          ) : (
+            <>
+              <button
+                type="button"
+                className="btn-outline"
+                disabled={keyFile === '' || running || online}
+                onClick={verify}
+              >
+                {verifying ? '验证中...' : '仅验证备份'}
+              </button>
+              <button
+                type="button"
+                className="btn-primary"
+                disabled={keyFile === '' || running || online}
+                onClick={finish}
+              >
+                {running && !verifying ? '处理中...' : '完成恢复'}
+              </button>
+            </>
+          )}
         </div>
       </div>
     </div>

@@ -26,7 +26,8 @@ const NEXT_ROUTES: Record<MnemonicStep, string> = { 1: '/shard2', 2: '/shard3', 
  * Mnemonic step `step` (1 to 3): checks the text while it is typed, points at
  * unknown words with the list words probably meant, offers to lower-case a text
  * written with capitals, and stores the text, exactly as it stands, when Next is
- * pressed. Render with a per-step key so that each step starts from its own
+ * pressed. During a drill the kit's mnemonic for the step's party is shown above the
+ * field, never filled in. Render with a per-step key so that each step starts from its own
  * stored value.
  */
 export function MnemonicPage({ step }: { step: MnemonicStep }) {
@@ -36,6 +37,8 @@ export function MnemonicPage({ step }: { step: MnemonicStep }) {
   const stored = [recovery.shard1, recovery.shard2, recovery.shard3];
   const store = [recovery.setShard1, recovery.setShard2, recovery.setShard3][step - 1];
   const earlier = stored.slice(0, step - 1);
+  // Shown for the operator to type: a drill practises the typing too.
+  const kitWords = recovery.practice?.mnemonics[step - 1] ?? null;
 
   const [text, setText] = useState(stored[step - 1]);
   const [message, setMessage] = useState('');
@@ -69,6 +72,12 @@ export function MnemonicPage({ step }: { step: MnemonicStep }) {
         {online && <OnlineWarning text={STEP_ONLINE_WARNING} />}
 
         <div className="input-section">
+          {kitWords !== null && (
+            <div className="practice-words">
+              <p>{`演练助记词（第 ${step} 方），请照此输入：`}</p>
+              <code>{kitWords}</code>
+            </div>
+          )}
           <label htmlFor="mnemonic">请输入助记词（24 个单词，用空格分隔）</label>
           <textarea
             id="mnemonic"

@@ -1,8 +1,9 @@
-import { useLocation } from 'react-router-dom';
+import { useLocation, useNavigate } from 'react-router-dom';
 import { DoneCard } from '../components/DoneCard';
 import { KeyCounts } from '../components/KeyCounts';
 import type { SavedFile } from '../native/types';
 import { useSessionInfo } from '../session/useSessionInfo';
+import { WatchOnlyExport } from '../watchonly/WatchOnlyExport';
 
 /** What step 4 hands over when it opens this page. */
 export interface SuccessState {
@@ -34,8 +35,12 @@ function shellWord(name: string): string {
   return /^[\w.,+@%/-]+$/.test(name) ? name : `'${name.split("'").join(`'\\''`)}'`;
 }
 
-/** Shown once the recovered-key file was saved; "返回首页" forgets everything entered. */
+/**
+ * Shown once the recovered-key file was saved, with the watch-only export and the way on
+ * to signing from the same mnemonics; "返回首页" forgets everything entered.
+ */
 export function SuccessPage() {
+  const navigate = useNavigate();
   const state = useLocation().state as SuccessState | null;
   const file = state?.file ?? null;
   const savedName = file?.fileName || 'recovered_data.csv.age';
@@ -77,6 +82,12 @@ export function SuccessPage() {
       ))}
       {lostAtPowerOff && <p className="save-warning">⚠️ {LOST_AT_POWER_OFF}</p>}
       {safeToRemove && <p className="safe-to-remove">{SAFE_TO_REMOVE}</p>}
+      <div className="done-actions">
+        <WatchOnlyExport />
+        <button type="button" className="btn-outline" onClick={() => navigate('/sign')}>
+          签名交易
+        </button>
+      </div>
       <div className="security-tips">
         <h3>
           <span>🔒</span> 安全提示

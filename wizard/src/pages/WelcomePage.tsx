@@ -1,8 +1,11 @@
 import { useEffect, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
+import { ErrorMessage } from '../components/ErrorMessage';
 import { OnlineWarning } from '../components/OnlineWarning';
 import { useOnline } from '../guard/useOnline';
 import { invoke } from '../native/invoke';
+import { loadPracticeKit } from '../practice/practiceKit';
+import { useRecovery } from '../state/RecoveryContext';
 
 /** Shown when the window had to load the start page again after the page's process ended. */
 export const RESTARTED_TEXT = '页面意外退出，已自动重新启动，请重新开始操作。';
@@ -14,10 +17,17 @@ const FEATURES = [
   '向导式操作，简单易用',
 ];
 
-/** Start page: what the tool does, the core's version, and the start button (blocked while online). */
+/**
+ * Start page: what the tool does, the core's version, and the buttons (blocked while
+ * online): the recovery, the signing page and the drill. Choosing the recovery or the
+ * signing page ends a drill; "演练模式" starts one from an emptied state.
+ */
 export function WelcomePage() {
   const online = useOnline();
   const navigate = useNavigate();
+  const { resetAll, setPractice, setSigning } = useRecovery();
+  const [message, setMessage] = useState('');
+  const [loadingKit, setLoadingKit] = useState(false);
   // The desktop window loads the start page with this query after a crash.
   const restarted = new URLSearchParams(useLocation().search).has('restarted');
   const [version, setVersion] = useState('');
@@ -35,6 +45,30 @@ export function WelcomePage() {
       shown = false;
     };
   }, []);
+
+  const startRecovery = () => {
+    setPractice(null);
+    setSigning(false);
+    navigate('/shard1');
+  };
+  const startSigning = () => {
+    setPractice(null);
+    setSigning(false);
+    navigate('/sign');
+  };
+  const startDrill = async () => {
+    setLoadingKit(true);
+    const kit = await loadPracticeKit();
+    setLoadingKit(false);
+    if (typeof kit === 'string') {
+      setMessage(kit);
+      return;
+    }
+    setMessage('');
+    resetAll();
+    setPractice(kit);
+    navigate('/shard1');
+  };
 
   return (
     <div className="container">
@@ -63,14 +97,23 @@ export function WelcomePage() {
           )}
         </div>
 
-        <button
-          type="button"
-          className="btn-primary"
-          disabled={online}
-          onClick={() => navigate('/shard1')}
-        >
+        <button type="button" className="btn-primary" disabled={online} onClick={startRecovery}>
           {online ? '请先断开网络连接' : '开始恢复'}
         </button>
+        <div className="welcome-actions">
+          <button type="button" className="btn-outline" disabled={online} onClick={startSigning}>
+            签名交易
+          </button>
+          <button
+            type="button"
+            className="btn-outline"
+            disabled={online || loadingKit}
+            onClick={() => void startDrill()}
+          >
+            演练模式
+          </button>
+        </div>
+        <ErrorMessage message={message} />
 
         {version !== '' && (
           <div className="version-badge">
