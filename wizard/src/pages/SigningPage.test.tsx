@@ -123,7 +123,7 @@ describe('signing page review', () => {
       ],
       [
         '2',
-        'BTCBitcoin 主网',
+        'BTC比特币主网',
         '发送方 bc1qinputone, bc1qinputtwo' +
           'bc1qrecipient 0.001 BTC （原始值 100000）bc1qchange 0.0042 BTC （原始值 420000）找零',
         '手续费: 0.00000282 BTC',

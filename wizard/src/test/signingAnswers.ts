@@ -73,7 +73,7 @@ export const REVIEW: BatchReview = {
       line: 2,
       chain: 'BTC',
       family: 'bitcoin',
-      network: 'Bitcoin 主网',
+      network: '比特币主网',
       sender: 'bc1qinputone, bc1qinputtwo',
       recipients: [
         {
