@@ -56,6 +56,19 @@ bool RecipientAllowed(KeyFamily family, const std::string& recipient,
   return keys.Find(family, recipient) != nullptr;
 }
 
+// A chain's name and id as the refusal says them: "BNB Smart Chain（chain id
+// 56）", or "未知的链（chain id 424242）".
+std::string ChainText(std::uint64_t chainId) {
+  const EvmChainInfo chain = EvmChainOf(chainId);
+  return (chain.name.empty() ? std::string("未知的链") : std::string(chain.name)) + "（chain id " +
+         std::to_string(chainId) + "）";
+}
+
+Refused ChainMismatch(const std::string& tag, std::uint64_t tagged, std::uint64_t chainId) {
+  return Refused{"交易的网络 " + ChainText(chainId) + "与链标签 " + tag + " 的网络 " +
+                 ChainText(tagged) + "不符"};
+}
+
 // The sums per asset and destination, in first-seen order.
 class Totals {
  public:
@@ -134,12 +147,22 @@ struct BatchLineReader {
     }
     auto read = ReadEvmTransactionHex(*tx);
     if (IsRefused(read)) return std::get<Refused>(read);
+    // An operator reviewing a line tagged for one network must not sign a
+    // transaction for another: the chain id decides where it is valid.
+    const std::uint64_t chainId = std::get<EvmTransaction>(read).chainId;
+    const auto tagged = EvmChainIdOfTag(review.chain);
+    if (tagged && *tagged != chainId) return ChainMismatch(review.chain, *tagged, chainId);
 
     line.family = KeyFamily::kEvm;
     line.tx = std::move(std::get<EvmTransaction>(read));
     line.key = known->second;
     review.family = KeyFamily::kEvm;
     review.evm = ReviewEvmTransaction(line.tx, *sender);
+    if (!tagged && review.chain != "evm") {
+      review.evm.warnings.push_back("链标签 " + review.chain +
+                                    " 不对应已知的 chain id，无法核对网络：请确认 chain id " +
+                                    std::to_string(chainId) + " 是要使用的网络");
+    }
     if (!pinned.empty() && review.evm.contractCall) {
       return Refused{"合约调用不是可识别的转账，指定了 --to 时拒绝签名"};
     }

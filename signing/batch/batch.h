@@ -93,8 +93,10 @@ class PreparedBatch {
 // {"chain":"solana…","message":"<base64>"}, Bitcoin lines
 // {"chain":"btc--1" or "btc--3","psbt":"<base64 PSBT v0>"} and Tron lines
 // {"chain":"tron…","tx":{TronWeb's transaction object}}. Refuses a line that is not a JSON
-// object, lacks its members or holds a malformed standard form; a sender
-// (Solana: every signer) no recovered key covers; a chain family this tool
+// object, lacks its members or holds a malformed standard form; an EVM
+// transaction whose chain id is not the network its chain tag names
+// (evm_chains.h; a tag that names none takes any id, and the review shows
+// it); a sender (Solana: every signer) no recovered key covers; a chain family this tool
 // does not sign yet; a recipient outside options' pinned list; an empty
 // batch; a PSBT none of whose inputs the wallet signs, or that the
 // review refuses (btc_review.h). The refusal starts with "第 N 行：".

@@ -34,8 +34,11 @@ RecoveredKeys FixtureKeys(const nlohmann::json& vectors) {
   return std::get<RecoveredKeys>(ReadRecoveredKeys(text));
 }
 
-std::string Line(const nlohmann::json& c, const std::string& chain = "evm-bsc") {
-  return nlohmann::ordered_json{{"chain", chain}, {"from", c["from"]}, {"tx", c["unsigned"]}}
+// The case's line under its own chain tag, or under another.
+std::string Line(const nlohmann::json& c, const std::string& chain = "") {
+  return nlohmann::ordered_json{{"chain", chain.empty() ? c["chain"].get<std::string>() : chain},
+                                {"from", c["from"]},
+                                {"tx", c["unsigned"]}}
       .dump();
 }
 
@@ -106,6 +109,17 @@ TEST(BatchTest, RefusesTheWholeBatchNamingTheLine) {
       {withTx(elsewhere), {dest}, "不在 --to"},
       {Line(cases[5]), {dest}, "合约调用"},
       {Line(cases[6]), {dest}, "合约调用"},
+      // A tag that names one network takes no transaction for another,
+      // in any form, known chain or not.
+      {Line(cases[0], "evm-bsc"),
+       {},
+       "交易的网络 Ethereum（chain id 1）与链标签 evm-bsc 的网络 BNB Smart Chain（chain id "
+       "56）不符"},
+      {Line(cases[3], "evm-polygon"),
+       {},
+       "交易的网络 BNB Smart Chain（chain id 56）与链标签 evm-polygon 的网络 Polygon（chain id "
+       "137）不符"},
+      {Line(cases[5], "evm-arbitrum"), {}, "交易的网络 未知的链（chain id 424242）与链标签"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line2);
@@ -125,6 +139,28 @@ TEST(BatchTest, RefusesTheWholeBatchNamingTheLine) {
   ASSERT_TRUE(IsRefused(refused));
   EXPECT_TRUE(std::get<Refused>(refused).reason.starts_with("第 2 行：恢复的私钥与发送方"))
       << std::get<Refused>(refused).reason;
+}
+
+TEST(BatchTest, TagsThatNameNoNetworkTakeAnyChainIdAndShowIt) {
+  const auto vectors = Cases();
+  const RecoveredKeys keys = FixtureKeys(vectors);
+  const auto& sepolia = vectors["cases"][4];  // chain id 11155111
+  struct Case {
+    const char* tag;
+    bool warned;  // a tag this tool does not know: the review says it cannot check
+  };
+  for (const Case& c : {Case{"evm", false}, Case{"evm-sepolia", true}}) {
+    SCOPED_TRACE(c.tag);
+    const auto prepared = PrepareBatch(Line(sepolia, c.tag), keys, {});
+    ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
+    const std::string text = BatchReviewText(std::get<PreparedBatch>(prepared).review());
+    EXPECT_NE(text.find("链：Sepolia（chain id 11155111）"), std::string::npos) << text;
+    EXPECT_EQ(text.find("警告：链标签 " + std::string(c.tag) +
+                        " 不对应已知的 chain id，无法核对网络：请确认 chain id 11155111 "
+                        "是要使用的网络") != std::string::npos,
+              c.warned)
+        << text;
+  }
 }
 
 TEST(BatchTest, PinnedDestinationsAndChangeAndTotals) {
