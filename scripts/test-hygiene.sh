@@ -11,7 +11,9 @@
 #      within 1 s of processor time and 50 MB.
 #   5. secrets left in freed blocks by the core and the shell together: the
 #      fixtures through the verify, recover and export commands (the verify
-#      path is the terminal tool's too) under the same shim (goal 0); again
+#      path is the terminal tool's too), and the terminal tool's sign on a
+#      recovered-key file and a batch of every family (each key watched as
+#      its text and its raw bytes), under the same shim (goal 0); again
 #      with the wiping containers on the locked pool, as the programs run
 #      them: the shim sees the plain blocks, and the pool's released memory
 #      holds no byte that was not wiped (goal 0); passphrases of 12, 15 and
