@@ -5,6 +5,7 @@
 #include "bitcoin/btc_address.h"
 #include "bitcoin/btc_review.h"
 #include "shared/secp256k1_context.h"
+#include "shared/signature_check.h"
 
 namespace kestrune::signing {
 
@@ -81,9 +82,9 @@ Outcome<BtcSigned> SignPsbt(const Psbt& psbt, std::span<const BtcSigningKey* con
     if (!secp256k1_ecdsa_sign(ctx, &sig, digest.data(), key->secret->data(), nullptr, nullptr)) {
       return Refused{"签名失败"};
     }
-    if (!secp256k1_ecdsa_verify(ctx, &sig, digest.data(), &key->parsed)) {
-      return Refused{"签名自检失败"};
-    }
+    std::array<std::uint8_t, 64> compact;
+    secp256k1_ecdsa_signature_serialize_compact(ctx, compact.data(), &sig);
+    if (!SignatureOfKey(ctx, digest, *key->secret, compact, -1)) return Refused{"签名自检失败"};
     BtcBytes der(72);
     std::size_t size = der.size();
     secp256k1_ecdsa_signature_serialize_der(ctx, der.data(), &size, &sig);
