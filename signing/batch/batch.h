@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "bitcoin/btc_review.h"
@@ -46,10 +47,14 @@ struct BatchLineReview {
   std::size_t line = 0;  // 1-based line number in the batch file
   std::string chain;     // the line's chain tag
   KeyFamily family = KeyFamily::kEvm;
-  EvmReview evm;        // for an EVM line
-  SolanaReview solana;  // for a Solana line
-  BtcReview bitcoin;    // for a Bitcoin line
-  TronReview tron;      // for a Tron line
+  // The family's review, and only that one: a large batch holds one a line.
+  std::variant<EvmReview, SolanaReview, BtcReview, TronReview> detail;
+  // The review of an EVM, Solana, Bitcoin (either network) or Tron line;
+  // only for a line of that family.
+  const EvmReview& evm() const { return std::get<EvmReview>(detail); }
+  const SolanaReview& solana() const { return std::get<SolanaReview>(detail); }
+  const BtcReview& bitcoin() const { return std::get<BtcReview>(detail); }
+  const TronReview& tron() const { return std::get<TronReview>(detail); }
 };
 
 struct BatchReview {
@@ -71,16 +76,20 @@ class PreparedBatch {
                                              const BatchOptions&);
   friend Outcome<std::string> SignBatch(const PreparedBatch&, const BatchProgress&);
   friend struct BatchLineReader;
+  struct SolanaLine {
+    SolanaMessage message;
+    std::vector<const SecureBytes*> signerKeys;  // per required signer; null: not ours
+  };
+  struct BtcLine {
+    Psbt psbt;
+    std::vector<std::optional<BtcSigningKey>> inputKeys;  // per input; empty: not signed
+  };
   struct Line {
     std::string json;  // the line as read
     KeyFamily family = KeyFamily::kEvm;
-    EvmTransaction tx;
     std::size_t key = 0;  // in keys_ (EVM) or tronKeys_ (Tron)
-    TronTransaction tron;
-    SolanaMessage message;
-    std::vector<const SecureBytes*> signerKeys;  // per required signer; null: not ours
-    Psbt psbt;
-    std::vector<std::optional<BtcSigningKey>> inputKeys;  // per input; empty: not signed
+    // What the line's family signs: only that one is held.
+    std::variant<EvmTransaction, TronTransaction, SolanaLine, BtcLine> payload;
   };
   std::vector<Line> lines_;
   std::vector<EvmSigningKey> keys_;  // each key the batch uses, once

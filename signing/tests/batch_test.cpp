@@ -245,8 +245,8 @@ TEST(BatchTest, SignsSolanaLinesLeavingForeignSlotsEmpty) {
       PrepareBatch(SolanaLine(cases[0]) + "\n" + SolanaLine(cases[4]) + "\n", keys, {});
   ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
   const auto& review = std::get<PreparedBatch>(prepared).review();
-  EXPECT_TRUE(review.lines[0].solana.warnings.empty());
-  ASSERT_EQ(review.lines[1].solana.warnings.size(), 1u) << "the foreign fee payer is said";
+  EXPECT_TRUE(review.lines[0].solana().warnings.empty());
+  ASSERT_EQ(review.lines[1].solana().warnings.size(), 1u) << "the foreign fee payer is said";
   EXPECT_EQ(review.totals.size(), 1u) << "both pay the same destination in SOL";
   EXPECT_EQ(review.totals[0].amount, "1.500000007");
 
