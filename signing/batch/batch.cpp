@@ -327,7 +327,6 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
     const std::string* chain = StringMember(object, "chain");
     if (!chain) return AtLine(number, "缺少 chain 字段");
     PreparedBatch::Line line;
-    line.json = std::string(text);
     BatchLineReview review;
     review.line = number;
     review.chain = *chain;
@@ -375,6 +374,10 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
         totals.Add(t.asset + "（" + *chain + "）", t.recipient, t.raw, t.asset == "SOL" ? 9 : -1);
       }
     }
+    // An EVM line is written out as its object's text with two members
+    // added at the end, so its text is kept as written out already.
+    line.json = review.family == KeyFamily::kEvm ? object.dump() : std::string(text);
+    line.json.shrink_to_fit();  // a dump's text grows in steps
     batch.lines_.push_back(std::move(line));
     batch.review_.lines.push_back(std::move(review));
   }
@@ -388,7 +391,6 @@ Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& 
   for (std::size_t i = 0; i < batch.lines_.size(); ++i) {
     if (progress) progress(i, batch.lines_.size());
     const PreparedBatch::Line& line = batch.lines_[i];
-    Json object = Json::parse(line.json);
     if (line.family == KeyFamily::kEvm) {
       const auto signed_ =
           SignEvmTransaction(std::get<EvmTransaction>(line.payload), batch.keys_[line.key]);
@@ -396,9 +398,15 @@ Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& 
         return AtLine(batch.review_.lines[i].line, std::get<Refused>(signed_).reason);
       }
       const EvmSigned& s = std::get<EvmSigned>(signed_);
-      object["signed"] = "0x" + HexEncode(s.raw);
-      object["hash"] = "0x" + HexEncode(s.hash);
-    } else if (line.family == KeyFamily::kBitcoin || line.family == KeyFamily::kBitcoinTestnet) {
+      // The bytes the object would dump to with "signed" and "hash" added
+      // (new members go last), without parsing the line again.
+      out.append(line.json, 0, line.json.size() - 1);
+      out +=
+          R"(,"signed":"0x)" + HexEncode(s.raw) + R"(","hash":"0x)" + HexEncode(s.hash) + "\"}\n";
+      continue;
+    }
+    Json object = Json::parse(line.json);
+    if (line.family == KeyFamily::kBitcoin || line.family == KeyFamily::kBitcoinTestnet) {
       std::vector<const BtcSigningKey*> keys;
       const auto& btc = std::get<PreparedBatch::BtcLine>(line.payload);
       for (const auto& key : btc.inputKeys) keys.push_back(key ? &*key : nullptr);

@@ -85,7 +85,7 @@ class PreparedBatch {
     std::vector<std::optional<BtcSigningKey>> inputKeys;  // per input; empty: not signed
   };
   struct Line {
-    std::string json;  // the line as read
+    std::string json;  // the line as read; EVM: its object as dumped
     KeyFamily family = KeyFamily::kEvm;
     std::size_t key = 0;  // in keys_ (EVM) or tronKeys_ (Tron)
     // What the line's family signs: only that one is held.

@@ -74,6 +74,35 @@ TEST(BatchTest, SignsEveryLineInOrderKeepingItsMembers) {
   EXPECT_FALSE(std::getline(lines, text));
 }
 
+TEST(BatchTest, WritesEachEvmLineAsItsObjectDumpedWithTheSignedFormAdded) {
+  const auto vectors = Cases();
+  const RecoveredKeys keys = FixtureKeys(vectors);
+  const auto& c = vectors["cases"][0];
+  const std::string members = R"("chain":"evm","from":")" + c["from"].get<std::string>() +
+                              R"(","tx":")" + c["unsigned"].get<std::string>() + "\"";
+  // Lines whose text is not what their object dumps to: the output is the
+  // dump, whatever the spelling of the input.
+  const std::string kLines[] = {
+      "{" + members + "}",
+      " { " + members + " ,  \"note\" : \"a\" }\t",
+      R"({"note":"\u4e3b\/\u00e9\ud83d\ude00",)" + members + "}",
+      "{" + members +
+          R"(,"n":[1.50,1e3,-0,-0.0,18446744073709551616,12345678901234567890],"x":null})",
+      "{" + members + R"(,"nested":{"b":[true,false,{}],"a":[]},"s":"tab\tand\u0001"})",
+  };
+  for (const std::string& text : kLines) {
+    SCOPED_TRACE(text);
+    const auto prepared = PrepareBatch(text + "\n", keys, {});
+    ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
+    const auto out = SignBatch(std::get<PreparedBatch>(prepared));
+    ASSERT_FALSE(IsRefused(out)) << std::get<Refused>(out).reason;
+    auto object = nlohmann::ordered_json::parse(text);
+    object["signed"] = c["signed"];
+    object["hash"] = c["hash"];
+    EXPECT_EQ(std::get<std::string>(out), object.dump() + "\n");
+  }
+}
+
 TEST(BatchTest, RefusesTheWholeBatchNamingTheLine) {
   const auto vectors = Cases();
   const RecoveredKeys keys = FixtureKeys(vectors);
