@@ -154,7 +154,7 @@ struct BatchLineReader {
     if (tagged && *tagged != chainId) return ChainMismatch(review.chain, *tagged, chainId);
 
     line.family = KeyFamily::kEvm;
-    const EvmTransaction& evmTx =
+    EvmTransaction& evmTx =
         line.payload.emplace<EvmTransaction>(std::move(std::get<EvmTransaction>(read)));
     line.key = known->second;
     review.family = KeyFamily::kEvm;
@@ -171,6 +171,12 @@ struct BatchLineReader {
       if (!RecipientAllowed(KeyFamily::kEvm, t.recipient, pinned, keys)) {
         return Refused{"接收方 " + t.recipient + " 不在 --to 指定的地址中"};
       }
+    }
+    // Reviewed: signing takes the form, the chain id, the unsigned bytes
+    // and the kept fields only; the decoded fields need not be held until then.
+    for (std::vector<std::uint8_t>* decoded :
+         {&evmTx.gasLimit, &evmTx.maxFeePerGas, &evmTx.value, &evmTx.data}) {
+      std::vector<std::uint8_t>().swap(*decoded);
     }
     return std::nullopt;
   }
