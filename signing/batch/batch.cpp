@@ -393,7 +393,18 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
 }
 
 Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& progress) {
+  // Room for the whole output where it can be foreseen (an EVM line grows
+  // by its signed form, the kept fields and a signature, in hex, and its
+  // hash), so that the text is not held twice over while it grows.
+  std::size_t room = 0;
+  for (const PreparedBatch::Line& line : batch.lines_) {
+    room += line.json.size() + 1;
+    if (line.family == KeyFamily::kEvm) {
+      room += 2 * (std::get<EvmTransaction>(line.payload).keptFields.size() + 90) + 100;
+    }
+  }
   std::string out;
+  out.reserve(room);
   for (std::size_t i = 0; i < batch.lines_.size(); ++i) {
     if (progress) progress(i, batch.lines_.size());
     const PreparedBatch::Line& line = batch.lines_[i];
