@@ -474,20 +474,27 @@ Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& 
   return out;
 }
 
+void WriteBatchReview(const BatchReview& review,
+                      const std::function<void(std::string_view)>& write) {
+  std::string piece;
+  for (const BatchLineReview& line : review.lines) {
+    piece = "第 " + std::to_string(line.line) + " 行（" + line.chain + "）\n";
+    piece += line.family == KeyFamily::kEvm      ? EvmReviewText(line.evm())
+             : line.family == KeyFamily::kTron   ? TronReviewText(line.tron())
+             : line.family == KeyFamily::kSolana ? SolanaReviewText(line.solana())
+                                                 : BtcReviewText(line.bitcoin());
+    piece += "\n";
+    write(piece);
+  }
+  write("合计（按资产和目的地址）：\n");
+  for (const BatchTotal& t : review.totals) {
+    write("  " + t.asset + " → " + t.recipient + "：" + t.amount + "\n");
+  }
+}
+
 std::string BatchReviewText(const BatchReview& review) {
   std::string out;
-  for (const BatchLineReview& line : review.lines) {
-    out += "第 " + std::to_string(line.line) + " 行（" + line.chain + "）\n";
-    out += line.family == KeyFamily::kEvm      ? EvmReviewText(line.evm())
-           : line.family == KeyFamily::kTron   ? TronReviewText(line.tron())
-           : line.family == KeyFamily::kSolana ? SolanaReviewText(line.solana())
-                                               : BtcReviewText(line.bitcoin());
-    out += "\n";
-  }
-  out += "合计（按资产和目的地址）：\n";
-  for (const BatchTotal& t : review.totals) {
-    out += "  " + t.asset + " → " + t.recipient + "：" + t.amount + "\n";
-  }
+  WriteBatchReview(review, [&out](std::string_view piece) { out += piece; });
   return out;
 }
 

@@ -125,4 +125,9 @@ Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& 
 // Returns the review as text: each line's, then the totals.
 std::string BatchReviewText(const BatchReview& review);
 
+// Hands `write` the same text in pieces of whole lines (each line's review,
+// then the totals), so that a large batch's text is never held whole.
+void WriteBatchReview(const BatchReview& review,
+                      const std::function<void(std::string_view)>& write);
+
 }  // namespace kestrune::signing
