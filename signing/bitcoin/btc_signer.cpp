@@ -20,10 +20,10 @@ std::optional<BtcSigningKey> BtcSigningKeyOf(const SecureBytes& secret) {
   if (secret.size() != 32 || !secp256k1_ec_seckey_verify(ctx, secret.data())) return std::nullopt;
   BtcSigningKey key;
   key.secret = &secret;
-  if (!secp256k1_ec_pubkey_create(ctx, &key.parsed, secret.data())) return std::nullopt;
+  secp256k1_pubkey parsed;
+  if (!secp256k1_ec_pubkey_create(ctx, &parsed, secret.data())) return std::nullopt;
   std::size_t size = key.publicKey.size();
-  secp256k1_ec_pubkey_serialize(ctx, key.publicKey.data(), &size, &key.parsed,
-                                SECP256K1_EC_COMPRESSED);
+  secp256k1_ec_pubkey_serialize(ctx, key.publicKey.data(), &size, &parsed, SECP256K1_EC_COMPRESSED);
   key.keyHash = Hash160(key.publicKey);
   return key;
 }
