@@ -11,9 +11,11 @@
 #      within 1 s of processor time and 50 MB.
 #   5. secrets left in freed blocks by the core and the shell together: the
 #      fixtures through the verify, recover and export commands (the verify
-#      path is the terminal tool's too) and the signing commands (review and
-#      sign-and-save of an EVM line from the wallet's first EVM address) under
-#      the same shim (goal 0); again
+#      path is the terminal tool's too), the signing commands (review and
+#      sign-and-save of an EVM line from the wallet's first EVM address) and
+#      the terminal tool's sign on a recovered-key file and a batch of every
+#      family (each key watched as its text and its raw bytes), under the
+#      same shim (goal 0); again
 #      with the wiping containers on the locked pool, as the programs run
 #      them: the shim sees the plain blocks, and the pool's released memory
 #      holds no byte that was not wiped (goal 0); passphrases of 12, 15 and

@@ -89,7 +89,11 @@ int RunSignAction(const Options& options) {
     return Failed("拒绝签名: " + refused->reason + "\n未保存任何文件");
   }
   const signing::PreparedBatch& batch = std::get<signing::PreparedBatch>(prepared);
-  std::fputs(VisibleControls(signing::BatchReviewText(batch.review())).c_str(), stdout);
+  // Piece by piece: a batch of 100,000 lines has some 40 MB of review. The
+  // pieces end at line ends, so no character is split between two.
+  signing::WriteBatchReview(batch.review(), [](std::string_view piece) {
+    std::fputs(VisibleControls(piece).c_str(), stdout);
+  });
   std::fflush(stdout);
   if (!options.yes && !Confirmed()) {
     std::fputs("已取消，未保存任何文件\n", stderr);

@@ -8,7 +8,9 @@
 // secrets too), exactly as the window's command
 // handler does (the terminal tool shares the verify path), with the
 // real core and a save dialog double that answers a file in a private
-// temporary folder. Under the core's allocator shim the report then counts
+// temporary folder; then the terminal tool's `sign --keys` on a
+// recovered-key file and a batch of every family (sign_case.h), whose keys
+// are watched as text and as raw bytes. Under the core's allocator shim the report then counts
 // the secrets left in freed blocks by the core and the shell together. It
 // prints figures and case names only, never a secret.
 //
@@ -38,7 +40,9 @@
 
 #include "bridge/core_bridge.h"
 #include "bridge/envelope.h"
+#include "cli/options.h"
 #include "cli/passphrase.h"
+#include "cli/run.h"
 #include "commands/commands.h"
 #include "commands/file_io.h"
 #include "common/age_file.h"
@@ -49,6 +53,7 @@
 #include "common/testing/fixture_secrets.h"
 #include "common/testing/hygiene_cases.h"
 #include "common/testing/locked_pages.h"
+#include "hygiene/sign_case.h"
 #include "summary/key_file_summary.h"
 
 namespace {
@@ -327,6 +332,38 @@ int PassphraseRows(const Case& c, const CommandEnv& env, SaveInto& dialogs,
   return failed + static_cast<int>(outside + unseen);
 }
 
+// Runs the terminal tool's `sign --yes --keys FILE` on `sign` in `folder`,
+// as its command line does (its review, on standard output, is kept out of
+// the log). Returns true when it signs every line as the fixtures say.
+bool SignMatches(const SignCase& sign, const std::string& folder) {
+  kestrune::cli::Options options;
+  options.action = kestrune::cli::Action::kSign;
+  options.keys = folder + "/sign-keys.csv";
+  options.in = folder + "/unsigned.jsonl";
+  options.out = folder + "/signed.jsonl";
+  options.yes = true;
+  options.allow_online = true;  // the run is the point here, wherever the check runs
+  const bool written = WriteWholeFile(*options.keys, sign.keyFile).cause.empty() &&
+                       WriteWholeFile(options.in, sign.batch).cause.empty();
+  std::fflush(stdout);
+  const int kept = ::dup(STDOUT_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (kept < 0 || null < 0 || ::dup2(null, STDOUT_FILENO) < 0) return false;
+  ::close(null);
+  const int status = written ? kestrune::cli::RunSignAction(options) : -1;
+  std::fflush(stdout);
+  ::dup2(kept, STDOUT_FILENO);
+  ::close(kept);
+  const auto out = ReadWholeFileUtf8(options.out);
+  const std::string why = status != 0 ? "status " + std::to_string(status)
+                          : !std::holds_alternative<SecureString>(out)
+                              ? "no output file"
+                              : CheckSigned(sign, std::get<SecureString>(out));
+  for (const std::string& f : {*options.keys, options.in, options.out}) unlink(f.c_str());
+  if (!why.empty()) std::printf("signing case: %s\n", why.c_str());
+  return why.empty();
+}
+
 int Run(const std::vector<std::string>& dirs) {
   std::vector<Case> cases;
   std::vector<std::string> expected_files;
@@ -337,6 +374,12 @@ int Run(const std::vector<std::string>& dirs) {
     expected_files.push_back(known.empty() ? "" : dir + "/expected-recovered.csv");
     for (Secret& s : known) secrets.push_back(std::move(s));
   }
+  const SignCase sign = [&secrets] {
+    SignCase made = MakeSignCase(KESTRUNE_SIGNING_TESTDATA_DIR);
+    for (Secret& s : made.secrets) secrets.push_back(std::move(s));
+    made.secrets.clear();
+    return made;
+  }();
   const std::array<std::uint8_t, 16> file_key = PredictedFileKey();
   secrets.push_back(Secret{"encryption passphrase", std::string(kPassphrase), true});
   secrets.push_back(Secret{"age file key", std::string(file_key.begin(), file_key.end()), false});
@@ -409,6 +452,8 @@ int Run(const std::vector<std::string>& dirs) {
       }
     }
   }
+  const bool signed_ok = SignMatches(sign, folder);
+  if (!signed_ok) ++wrong;
   if (kestrune::LockedSecretMemoryInUse() && !expected_files.empty() &&
       !expected_files[0].empty()) {
     wrong += PassphraseRows(cases[0], env, dialogs, folder, saved);
@@ -425,8 +470,8 @@ int Run(const std::vector<std::string>& dirs) {
   rmdir(folder.c_str());
   std::printf(
       "shell commands run: %zu verifications, %zu recoveries, %d saves, %d encrypted, %d batches "
-      "signed%s\n",
-      cases.size(), cases.size(), exported, encrypted, signings,
+      "signed through the window's commands, %zu lines signed by the terminal tool%s\n",
+      cases.size(), cases.size(), exported, encrypted, signings, signed_ok ? sign.wants.size() : 0,
       shim ? (", secrets watched: " + std::to_string(watched)).c_str() : "");
   return wrong == 0 ? 0 : 1;
 }

@@ -56,6 +56,19 @@ bool RecipientAllowed(KeyFamily family, const std::string& recipient,
   return keys.Find(family, recipient) != nullptr;
 }
 
+// A chain's name and id as the refusal says them: "BNB Smart Chain（chain id
+// 56）", or "未知的链（chain id 424242）".
+std::string ChainText(std::uint64_t chainId) {
+  const EvmChainInfo chain = EvmChainOf(chainId);
+  return (chain.name.empty() ? std::string("未知的链") : std::string(chain.name)) + "（chain id " +
+         std::to_string(chainId) + "）";
+}
+
+Refused ChainMismatch(const std::string& tag, std::uint64_t tagged, std::uint64_t chainId) {
+  return Refused{"交易的网络 " + ChainText(chainId) + "与链标签 " + tag + " 的网络 " +
+                 ChainText(tagged) + "不符"};
+}
+
 // The sums per asset and destination, in first-seen order.
 class Totals {
  public:
@@ -134,19 +147,36 @@ struct BatchLineReader {
     }
     auto read = ReadEvmTransactionHex(*tx);
     if (IsRefused(read)) return std::get<Refused>(read);
+    // An operator reviewing a line tagged for one network must not sign a
+    // transaction for another: the chain id decides where it is valid.
+    const std::uint64_t chainId = std::get<EvmTransaction>(read).chainId;
+    const auto tagged = EvmChainIdOfTag(review.chain);
+    if (tagged && *tagged != chainId) return ChainMismatch(review.chain, *tagged, chainId);
 
     line.family = KeyFamily::kEvm;
-    line.tx = std::move(std::get<EvmTransaction>(read));
+    EvmTransaction& evmTx =
+        line.payload.emplace<EvmTransaction>(std::move(std::get<EvmTransaction>(read)));
     line.key = known->second;
     review.family = KeyFamily::kEvm;
-    review.evm = ReviewEvmTransaction(line.tx, *sender);
-    if (!pinned.empty() && review.evm.contractCall) {
+    EvmReview& evm = review.detail.emplace<EvmReview>(ReviewEvmTransaction(evmTx, *sender));
+    if (!tagged && review.chain != "evm") {
+      evm.warnings.push_back("链标签 " + review.chain +
+                             " 不对应已知的 chain id，无法核对网络：请确认 chain id " +
+                             std::to_string(chainId) + " 是要使用的网络");
+    }
+    if (!pinned.empty() && evm.contractCall) {
       return Refused{"合约调用不是可识别的转账，指定了 --to 时拒绝签名"};
     }
-    for (const EvmTransfer& t : review.evm.transfers) {
+    for (const EvmTransfer& t : evm.transfers) {
       if (!RecipientAllowed(KeyFamily::kEvm, t.recipient, pinned, keys)) {
         return Refused{"接收方 " + t.recipient + " 不在 --to 指定的地址中"};
       }
+    }
+    // Reviewed: signing takes the form, the chain id, the unsigned bytes
+    // and the kept fields only; the decoded fields need not be held until then.
+    for (std::vector<std::uint8_t>* decoded :
+         {&evmTx.gasLimit, &evmTx.maxFeePerGas, &evmTx.value, &evmTx.data}) {
+      std::vector<std::uint8_t>().swap(*decoded);
     }
     return std::nullopt;
   }
@@ -162,26 +192,28 @@ struct BatchLineReader {
     auto read = ReadSolanaMessageBase64(*message);
     if (IsRefused(read)) return std::get<Refused>(read);
     line.family = KeyFamily::kSolana;
-    line.message = std::move(std::get<SolanaMessage>(read));
+    auto& solanaLine = line.payload.emplace<PreparedBatch::SolanaLine>();
+    solanaLine.message = std::move(std::get<SolanaMessage>(read));
     review.family = KeyFamily::kSolana;
-    review.solana = ReviewSolanaMessage(line.message);
+    SolanaReview& solana =
+        review.detail.emplace<SolanaReview>(ReviewSolanaMessage(solanaLine.message));
     std::size_t ours = 0;
-    for (const std::string& signer : review.solana.signers) {
+    for (const std::string& signer : solana.signers) {
       const RecoveredKey* key = keys.Find(KeyFamily::kSolana, signer);
-      line.signerKeys.push_back(key ? &key->key : nullptr);
+      solanaLine.signerKeys.push_back(key ? &key->key : nullptr);
       ours += key != nullptr;
     }
     if (ours == 0) return Refused{"签名方都没有恢复的私钥"};
-    for (std::size_t i = 0; i < line.signerKeys.size(); ++i) {
-      if (!line.signerKeys[i]) {
-        review.solana.warnings.push_back("签名方 " + review.solana.signers[i] +
-                                         " 不是本钱包的地址，其签名位置留空，需由其持有人签名");
+    for (std::size_t i = 0; i < solanaLine.signerKeys.size(); ++i) {
+      if (!solanaLine.signerKeys[i]) {
+        solana.warnings.push_back("签名方 " + solana.signers[i] +
+                                  " 不是本钱包的地址，其签名位置留空，需由其持有人签名");
       }
     }
-    if (!pinned.empty() && !review.solana.calls.empty()) {
+    if (!pinned.empty() && !solana.calls.empty()) {
       return Refused{"程序调用不是可识别的转账，指定了 --to 时拒绝签名"};
     }
-    for (const SolanaTransfer& t : review.solana.transfers) {
+    for (const SolanaTransfer& t : solana.transfers) {
       if (!RecipientAllowed(KeyFamily::kSolana, t.recipient, pinned, keys)) {
         return Refused{"接收方 " + t.recipient + " 不在 --to 指定的地址中"};
       }
@@ -198,19 +230,21 @@ struct BatchLineReader {
     auto read = ReadPsbtBase64(*psbt);
     if (IsRefused(read)) return std::get<Refused>(read);
     line.family = family;
-    line.psbt = std::move(std::get<Psbt>(read));
+    auto& btc = line.payload.emplace<PreparedBatch::BtcLine>();
+    btc.psbt = std::move(std::get<Psbt>(read));
     const BtcNetwork network =
         family == KeyFamily::kBitcoin ? BtcNetwork::kMain : BtcNetwork::kTest;
-    auto reviewed = ReviewPsbt(line.psbt, network, [&](std::string_view address) {
+    auto reviewed = ReviewPsbt(btc.psbt, network, [&](std::string_view address) {
       return keys.Find(family, address) != nullptr;
     });
     if (IsRefused(reviewed)) return std::get<Refused>(reviewed);
     review.family = family;
-    review.bitcoin = std::move(std::get<BtcReview>(reviewed));
+    const BtcReview& bitcoin =
+        review.detail.emplace<BtcReview>(std::move(std::get<BtcReview>(reviewed)));
     std::size_t toSign = 0;
     std::map<const RecoveredKey*, BtcSigningKey> known;  // a key's public key, worked out once
-    for (const BtcReviewInput& in : review.bitcoin.inputs) {
-      line.inputKeys.emplace_back();
+    for (const BtcReviewInput& in : bitcoin.inputs) {
+      btc.inputKeys.emplace_back();
       if (!in.ours || in.final) continue;
       const RecoveredKey* key = keys.Find(family, in.address);
       auto it = known.find(key);
@@ -222,11 +256,11 @@ struct BatchLineReader {
         }
         it = known.emplace(key, *signing).first;
       }
-      line.inputKeys.back() = it->second;
+      btc.inputKeys.back() = it->second;
       ++toSign;
     }
     if (toSign == 0) return Refused{"没有本钱包要签名的输入（输入都不是本钱包的地址或已完成）"};
-    for (const BtcReviewOutput& o : review.bitcoin.outputs) {
+    for (const BtcReviewOutput& o : bitcoin.outputs) {
       if (o.sats == 0 || o.change) continue;
       if (!RecipientAllowed(family, o.address, pinned, keys)) {
         return Refused{"接收方 " + o.address + " 不在 --to 指定的地址中"};
@@ -244,14 +278,15 @@ struct BatchLineReader {
     auto read = ReadTronWebTransaction(*tx);
     if (IsRefused(read)) return std::get<Refused>(read);
     line.family = KeyFamily::kTron;
-    line.tron = std::move(std::get<TronTransaction>(read));
-    const std::string sender = TronAddressText(line.tron.owner);
+    const TronTransaction& tronTx =
+        line.payload.emplace<TronTransaction>(std::move(std::get<TronTransaction>(read)));
+    const std::string sender = TronAddressText(tronTx.owner);
     const RecoveredKey* key = keys.Find(KeyFamily::kTron, sender);
     if (!key) return Refused{"发送方 " + sender + " 没有恢复的私钥"};
     auto known = keyIndex.find(key);
     if (known == keyIndex.end()) {
       const auto signing = TronSigningKeyOf(key->key);
-      if (!signing || signing->address != line.tron.owner) {
+      if (!signing || signing->address != tronTx.owner) {
         return Refused{"恢复的私钥与发送方 " + sender + " 不符"};
       }
       known = keyIndex.emplace(key, batch.tronKeys_.size()).first;
@@ -259,11 +294,11 @@ struct BatchLineReader {
     }
     line.key = known->second;
     review.family = KeyFamily::kTron;
-    review.tron = ReviewTronTransaction(line.tron);
-    if (!pinned.empty() && review.tron.contractCall) {
+    const TronReview& tron = review.detail.emplace<TronReview>(ReviewTronTransaction(tronTx));
+    if (!pinned.empty() && tron.contractCall) {
       return Refused{"合约调用不是可识别的转账，指定了 --to 时拒绝签名"};
     }
-    for (const TronTransfer& t : review.tron.transfers) {
+    for (const TronTransfer& t : tron.transfers) {
       if (!RecipientAllowed(KeyFamily::kTron, t.recipient, pinned, keys)) {
         return Refused{"接收方 " + t.recipient + " 不在 --to 指定的地址中"};
       }
@@ -279,6 +314,11 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
   PreparedBatch batch;
   BatchLineReader::KeyIndex keyIndex;
   Totals totals;
+  // Room for every line at once: grown step by step, the two vectors would
+  // each be held twice over while they move to a larger block.
+  const auto lineCount = static_cast<std::size_t>(std::count(jsonl.begin(), jsonl.end(), '\n')) + 1;
+  batch.lines_.reserve(lineCount);
+  batch.review_.lines.reserve(lineCount);
   std::size_t number = 0;
   while (!jsonl.empty()) {
     ++number;
@@ -293,7 +333,6 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
     const std::string* chain = StringMember(object, "chain");
     if (!chain) return AtLine(number, "缺少 chain 字段");
     PreparedBatch::Line line;
-    line.json = std::string(text);
     BatchLineReview review;
     review.line = number;
     review.chain = *chain;
@@ -321,26 +360,30 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
       return AtLine(number, "暂不支持链 " + *chain + " 的签名");
     }
     if (review.family == KeyFamily::kEvm) {
-      const std::string onChain = "（chain id " + std::to_string(review.evm.chainId) + "）";
-      for (const EvmTransfer& t : review.evm.transfers) {
+      const std::string onChain = "（chain id " + std::to_string(review.evm().chainId) + "）";
+      for (const EvmTransfer& t : review.evm().transfers) {
         totals.Add(t.asset + onChain, t.recipient, t.raw,
                    t.amount.empty() ? -1 : static_cast<int>(kEvmNativeDecimals));
       }
     } else if (review.family == KeyFamily::kBitcoin ||
                review.family == KeyFamily::kBitcoinTestnet) {
-      for (const BtcReviewOutput& o : review.bitcoin.outputs) {
+      for (const BtcReviewOutput& o : review.bitcoin().outputs) {
         totals.Add("BTC（" + *chain + "）", o.address, std::to_string(o.sats), 8);
       }
     } else if (review.family == KeyFamily::kTron) {
-      for (const TronTransfer& t : review.tron.transfers) {
+      for (const TronTransfer& t : review.tron().transfers) {
         totals.Add(t.asset + "（" + *chain + "）", t.recipient, t.raw,
                    t.amount.empty() ? -1 : static_cast<int>(kTronDecimals));
       }
     } else {
-      for (const SolanaTransfer& t : review.solana.transfers) {
+      for (const SolanaTransfer& t : review.solana().transfers) {
         totals.Add(t.asset + "（" + *chain + "）", t.recipient, t.raw, t.asset == "SOL" ? 9 : -1);
       }
     }
+    // An EVM line is written out as its object's text with two members
+    // added at the end, so its text is kept as written out already.
+    line.json = review.family == KeyFamily::kEvm ? object.dump() : std::string(text);
+    line.json.shrink_to_fit();  // a dump's text grows in steps
     batch.lines_.push_back(std::move(line));
     batch.review_.lines.push_back(std::move(review));
   }
@@ -350,23 +393,41 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
 }
 
 Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& progress) {
+  // Room for the whole output where it can be foreseen (an EVM line grows
+  // by its signed form, the kept fields and a signature, in hex, and its
+  // hash), so that the text is not held twice over while it grows.
+  std::size_t room = 0;
+  for (const PreparedBatch::Line& line : batch.lines_) {
+    room += line.json.size() + 1;
+    if (line.family == KeyFamily::kEvm) {
+      room += 2 * (std::get<EvmTransaction>(line.payload).keptFields.size() + 90) + 100;
+    }
+  }
   std::string out;
+  out.reserve(room);
   for (std::size_t i = 0; i < batch.lines_.size(); ++i) {
     if (progress) progress(i, batch.lines_.size());
     const PreparedBatch::Line& line = batch.lines_[i];
-    Json object = Json::parse(line.json);
     if (line.family == KeyFamily::kEvm) {
-      const auto signed_ = SignEvmTransaction(line.tx, batch.keys_[line.key]);
+      const auto signed_ =
+          SignEvmTransaction(std::get<EvmTransaction>(line.payload), batch.keys_[line.key]);
       if (IsRefused(signed_)) {
         return AtLine(batch.review_.lines[i].line, std::get<Refused>(signed_).reason);
       }
       const EvmSigned& s = std::get<EvmSigned>(signed_);
-      object["signed"] = "0x" + HexEncode(s.raw);
-      object["hash"] = "0x" + HexEncode(s.hash);
-    } else if (line.family == KeyFamily::kBitcoin || line.family == KeyFamily::kBitcoinTestnet) {
+      // The bytes the object would dump to with "signed" and "hash" added
+      // (new members go last), without parsing the line again.
+      out.append(line.json, 0, line.json.size() - 1);
+      out +=
+          R"(,"signed":"0x)" + HexEncode(s.raw) + R"(","hash":"0x)" + HexEncode(s.hash) + "\"}\n";
+      continue;
+    }
+    Json object = Json::parse(line.json);
+    if (line.family == KeyFamily::kBitcoin || line.family == KeyFamily::kBitcoinTestnet) {
       std::vector<const BtcSigningKey*> keys;
-      for (const auto& key : line.inputKeys) keys.push_back(key ? &*key : nullptr);
-      const auto signed_ = SignPsbt(line.psbt, keys);
+      const auto& btc = std::get<PreparedBatch::BtcLine>(line.payload);
+      for (const auto& key : btc.inputKeys) keys.push_back(key ? &*key : nullptr);
+      const auto signed_ = SignPsbt(btc.psbt, keys);
       if (IsRefused(signed_)) {
         return AtLine(batch.review_.lines[i].line, std::get<Refused>(signed_).reason);
       }
@@ -377,19 +438,21 @@ Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& 
         object["txid"] = BtcTxidText(s.txid);
       }
     } else if (line.family == KeyFamily::kTron) {
-      const auto signature = SignTronTransaction(line.tron, batch.tronKeys_[line.key]);
+      const auto signature =
+          SignTronTransaction(std::get<TronTransaction>(line.payload), batch.tronKeys_[line.key]);
       if (IsRefused(signature)) {
         return AtLine(batch.review_.lines[i].line, std::get<Refused>(signature).reason);
       }
       object["tx"]["signature"] = Json::array({HexEncode(std::get<0>(signature))});
     } else {
+      const auto& solana = std::get<PreparedBatch::SolanaLine>(line.payload);
       const SolanaKeyLookup lookup = [&](const SolanaKey& signer) -> const SecureBytes* {
-        for (std::size_t j = 0; j < line.signerKeys.size(); ++j) {
-          if (line.message.accounts[j] == signer) return line.signerKeys[j];
+        for (std::size_t j = 0; j < solana.signerKeys.size(); ++j) {
+          if (solana.message.accounts[j] == signer) return solana.signerKeys[j];
         }
         return nullptr;
       };
-      const auto signed_ = SignSolanaMessage(line.message, lookup);
+      const auto signed_ = SignSolanaMessage(solana.message, lookup);
       if (IsRefused(signed_)) {
         return AtLine(batch.review_.lines[i].line, std::get<Refused>(signed_).reason);
       }
@@ -411,20 +474,39 @@ Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& 
   return out;
 }
 
+std::string BatchLineReviewText(const BatchLineReview& line) {
+  switch (line.family) {
+    case KeyFamily::kEvm:
+      return EvmReviewText(line.evm());
+    case KeyFamily::kTron:
+      return TronReviewText(line.tron());
+    case KeyFamily::kSolana:
+      return SolanaReviewText(line.solana());
+    case KeyFamily::kBitcoin:
+    case KeyFamily::kBitcoinTestnet:
+      return BtcReviewText(line.bitcoin());
+  }
+  return {};
+}
+
+void WriteBatchReview(const BatchReview& review,
+                      const std::function<void(std::string_view)>& write) {
+  std::string piece;
+  for (const BatchLineReview& line : review.lines) {
+    piece = "第 " + std::to_string(line.line) + " 行（" + line.chain + "）\n";
+    piece += BatchLineReviewText(line);
+    piece += "\n";
+    write(piece);
+  }
+  write("合计（按资产和目的地址）：\n");
+  for (const BatchTotal& t : review.totals) {
+    write("  " + t.asset + " → " + t.recipient + "：" + t.amount + "\n");
+  }
+}
+
 std::string BatchReviewText(const BatchReview& review) {
   std::string out;
-  for (const BatchLineReview& line : review.lines) {
-    out += "第 " + std::to_string(line.line) + " 行（" + line.chain + "）\n";
-    out += line.family == KeyFamily::kEvm      ? EvmReviewText(line.evm)
-           : line.family == KeyFamily::kTron   ? TronReviewText(line.tron)
-           : line.family == KeyFamily::kSolana ? SolanaReviewText(line.solana)
-                                               : BtcReviewText(line.bitcoin);
-    out += "\n";
-  }
-  out += "合计（按资产和目的地址）：\n";
-  for (const BatchTotal& t : review.totals) {
-    out += "  " + t.asset + " → " + t.recipient + "：" + t.amount + "\n";
-  }
+  WriteBatchReview(review, [&out](std::string_view piece) { out += piece; });
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "bitcoin/btc_review.h"
@@ -46,10 +47,14 @@ struct BatchLineReview {
   std::size_t line = 0;  // 1-based line number in the batch file
   std::string chain;     // the line's chain tag
   KeyFamily family = KeyFamily::kEvm;
-  EvmReview evm;        // for an EVM line
-  SolanaReview solana;  // for a Solana line
-  BtcReview bitcoin;    // for a Bitcoin line
-  TronReview tron;      // for a Tron line
+  // The family's review, and only that one: a large batch holds one a line.
+  std::variant<EvmReview, SolanaReview, BtcReview, TronReview> detail;
+  // The review of an EVM, Solana, Bitcoin (either network) or Tron line;
+  // only for a line of that family.
+  const EvmReview& evm() const { return std::get<EvmReview>(detail); }
+  const SolanaReview& solana() const { return std::get<SolanaReview>(detail); }
+  const BtcReview& bitcoin() const { return std::get<BtcReview>(detail); }
+  const TronReview& tron() const { return std::get<TronReview>(detail); }
 };
 
 struct BatchReview {
@@ -71,16 +76,20 @@ class PreparedBatch {
                                              const BatchOptions&);
   friend Outcome<std::string> SignBatch(const PreparedBatch&, const BatchProgress&);
   friend struct BatchLineReader;
-  struct Line {
-    std::string json;  // the line as read
-    KeyFamily family = KeyFamily::kEvm;
-    EvmTransaction tx;
-    std::size_t key = 0;  // in keys_ (EVM) or tronKeys_ (Tron)
-    TronTransaction tron;
+  struct SolanaLine {
     SolanaMessage message;
     std::vector<const SecureBytes*> signerKeys;  // per required signer; null: not ours
+  };
+  struct BtcLine {
     Psbt psbt;
     std::vector<std::optional<BtcSigningKey>> inputKeys;  // per input; empty: not signed
+  };
+  struct Line {
+    std::string json;  // the line as read; EVM: its object as dumped
+    KeyFamily family = KeyFamily::kEvm;
+    std::size_t key = 0;  // in keys_ (EVM) or tronKeys_ (Tron)
+    // What the line's family signs: only that one is held.
+    std::variant<EvmTransaction, TronTransaction, SolanaLine, BtcLine> payload;
   };
   std::vector<Line> lines_;
   std::vector<EvmSigningKey> keys_;  // each key the batch uses, once
@@ -93,8 +102,10 @@ class PreparedBatch {
 // {"chain":"solana…","message":"<base64>"}, Bitcoin lines
 // {"chain":"btc--1" or "btc--3","psbt":"<base64 PSBT v0>"} and Tron lines
 // {"chain":"tron…","tx":{TronWeb's transaction object}}. Refuses a line that is not a JSON
-// object, lacks its members or holds a malformed standard form; a sender
-// (Solana: every signer) no recovered key covers; a chain family this tool
+// object, lacks its members or holds a malformed standard form; an EVM
+// transaction whose chain id is not the network its chain tag names
+// (evm_chains.h; a tag that names none takes any id, and the review shows
+// it); a sender (Solana: every signer) no recovered key covers; a chain family this tool
 // does not sign yet; a recipient outside options' pinned list; an empty
 // batch; a PSBT none of whose inputs the wallet signs, or that the
 // review refuses (btc_review.h). The refusal starts with "第 N 行：".
@@ -111,7 +122,15 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
 // is called before each line and once at the end.
 Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& progress = {});
 
+// Returns one line's review as the terminal shows it, without its heading.
+std::string BatchLineReviewText(const BatchLineReview& line);
+
 // Returns the review as text: each line's, then the totals.
 std::string BatchReviewText(const BatchReview& review);
+
+// Hands `write` the same text in pieces of whole lines (each line's review,
+// then the totals), so that a large batch's text is never held whole.
+void WriteBatchReview(const BatchReview& review,
+                      const std::function<void(std::string_view)>& write);
 
 }  // namespace kestrune::signing

@@ -29,24 +29,9 @@ bool StartsWithAny(std::string_view line, auto labels) {
   return false;
 }
 
-std::string ReviewTextOf(const BatchLineReview& line) {
-  switch (line.family) {
-    case KeyFamily::kEvm:
-      return EvmReviewText(line.evm);
-    case KeyFamily::kTron:
-      return TronReviewText(line.tron);
-    case KeyFamily::kSolana:
-      return SolanaReviewText(line.solana);
-    case KeyFamily::kBitcoin:
-    case KeyFamily::kBitcoinTestnet:
-      return BtcReviewText(line.bitcoin);
-  }
-  return {};
-}
-
 // Puts the fee line and the detail lines of the terminal review into `out`.
 void AddReviewLines(const BatchLineReview& line, Json& out) {
-  const std::string text = ReviewTextOf(line);
+  const std::string text = BatchLineReviewText(line);
   std::string fee;
   Json detail = Json::array();
   std::string_view rest = text;
@@ -79,7 +64,7 @@ Json LineJson(const BatchLineReview& line) {
   const std::vector<std::string>* warnings = nullptr;
   switch (line.family) {
     case KeyFamily::kEvm: {
-      const EvmReview& r = line.evm;
+      const EvmReview& r = line.evm();
       out["family"] = "evm";
       out["network"] = (r.chainName.empty() ? std::string("未知") : r.chainName) + "（chain id " +
                        std::to_string(r.chainId) + "）";
@@ -91,7 +76,7 @@ Json LineJson(const BatchLineReview& line) {
       break;
     }
     case KeyFamily::kTron: {
-      const TronReview& r = line.tron;
+      const TronReview& r = line.tron();
       out["family"] = "tron";
       out["network"] = "Tron";
       out["sender"] = r.sender;
@@ -102,7 +87,7 @@ Json LineJson(const BatchLineReview& line) {
       break;
     }
     case KeyFamily::kSolana: {
-      const SolanaReview& r = line.solana;
+      const SolanaReview& r = line.solana();
       out["family"] = "solana";
       out["network"] = "Solana";
       out["sender"] = r.feePayer;
@@ -114,7 +99,7 @@ Json LineJson(const BatchLineReview& line) {
     }
     case KeyFamily::kBitcoin:
     case KeyFamily::kBitcoinTestnet: {
-      const BtcReview& r = line.bitcoin;
+      const BtcReview& r = line.bitcoin();
       out["family"] = "bitcoin";
       out["network"] = std::string("比特币") + BtcNetworkName(r.network);
       std::string sender;

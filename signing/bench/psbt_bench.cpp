@@ -7,6 +7,7 @@
 #include <secp256k1.h>
 #include <time.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +21,7 @@
 #include "common/sha256.h"
 #include "common/testing/peak_memory.h"
 #include "shared/secp256k1_context.h"
+#include "shared/signature_check.h"
 
 using namespace kestrune;
 using namespace kestrune::signing;
@@ -109,6 +111,19 @@ int main(int argc, char** argv) {
     }
   }
   const double bare = CpuSeconds() - start;
+  // The same, each signature then checked as the batch checks it: the
+  // least the batch can take while it checks every signature.
+  start = CpuSeconds();
+  for (std::size_t i = 0; i < inputs; ++i) {
+    std::array<std::uint8_t, 64> compact;
+    if (!secp256k1_ecdsa_sign(ctx, &sig, digests[i].data(), secrets[i % kKeys].data(), nullptr,
+                              nullptr)) {
+      return 1;
+    }
+    secp256k1_ecdsa_signature_serialize_compact(ctx, compact.data(), &sig);
+    if (!SignatureOfKey(ctx, digests[i], secrets[i % kKeys], compact, -1)) return 1;
+  }
+  const double checked = CpuSeconds() - start;
 
   const auto ring = ReadRecoveredKeys(keyFile);
   if (IsRefused(ring)) return 1;
@@ -134,6 +149,8 @@ int main(int argc, char** argv) {
       count / whole, whole, reviewed);
   std::printf("  ratio whole / bare         %8.2f       goal <= 1.5: %s\n", ratio,
               ratio <= 1.5 ? "met" : "missed");
+  std::printf("  bare signing and its check %8.0f signatures/s  (%.3f s, ratio to bare %.2f)\n",
+              count / checked, checked, checked / bare);
   const double goalMB = 2 * fileMB + 50;
   std::printf("  peak memory                %8.1f MB    goal <= 2 x file + 50 = %.1f MB: %s\n",
               peakMB, goalMB, peakMB <= goalMB ? "met" : "missed");

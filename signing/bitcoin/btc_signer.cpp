@@ -5,6 +5,7 @@
 #include "bitcoin/btc_address.h"
 #include "bitcoin/btc_review.h"
 #include "shared/secp256k1_context.h"
+#include "shared/signature_check.h"
 
 namespace kestrune::signing {
 
@@ -19,10 +20,10 @@ std::optional<BtcSigningKey> BtcSigningKeyOf(const SecureBytes& secret) {
   if (secret.size() != 32 || !secp256k1_ec_seckey_verify(ctx, secret.data())) return std::nullopt;
   BtcSigningKey key;
   key.secret = &secret;
-  if (!secp256k1_ec_pubkey_create(ctx, &key.parsed, secret.data())) return std::nullopt;
+  secp256k1_pubkey parsed;
+  if (!secp256k1_ec_pubkey_create(ctx, &parsed, secret.data())) return std::nullopt;
   std::size_t size = key.publicKey.size();
-  secp256k1_ec_pubkey_serialize(ctx, key.publicKey.data(), &size, &key.parsed,
-                                SECP256K1_EC_COMPRESSED);
+  secp256k1_ec_pubkey_serialize(ctx, key.publicKey.data(), &size, &parsed, SECP256K1_EC_COMPRESSED);
   key.keyHash = Hash160(key.publicKey);
   return key;
 }
@@ -81,9 +82,9 @@ Outcome<BtcSigned> SignPsbt(const Psbt& psbt, std::span<const BtcSigningKey* con
     if (!secp256k1_ecdsa_sign(ctx, &sig, digest.data(), key->secret->data(), nullptr, nullptr)) {
       return Refused{"签名失败"};
     }
-    if (!secp256k1_ecdsa_verify(ctx, &sig, digest.data(), &key->parsed)) {
-      return Refused{"签名自检失败"};
-    }
+    std::array<std::uint8_t, 64> compact;
+    secp256k1_ecdsa_signature_serialize_compact(ctx, compact.data(), &sig);
+    if (!SignatureOfKey(ctx, digest, *key->secret, compact, -1)) return Refused{"签名自检失败"};
     BtcBytes der(72);
     std::size_t size = der.size();
     secp256k1_ecdsa_signature_serialize_der(ctx, der.data(), &size, &sig);

@@ -24,7 +24,6 @@ namespace kestrune::signing {
 // rather than once per input.
 struct BtcSigningKey {
   const SecureBytes* secret = nullptr;
-  secp256k1_pubkey parsed{};  // the public key, for checking each signature
   std::array<std::uint8_t, 33> publicKey{};
   std::array<std::uint8_t, 20> keyHash{};
 };

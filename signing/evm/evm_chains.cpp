@@ -30,6 +30,19 @@ constexpr std::array<std::pair<std::uint64_t, EvmChainInfo>, 20> kChains = {{
     {11155111, {"Sepolia", "ETH"}},
 }};
 
+// The chain tags that name one network. Only main networks: a tag for a
+// test network would say so.
+constexpr std::array<std::pair<std::string_view, std::uint64_t>, 8> kTagChains = {{
+    {"evm-eth", 1},
+    {"evm-ethereum", 1},
+    {"evm-optimism", 10},
+    {"evm-bsc", 56},
+    {"evm-polygon", 137},
+    {"evm-base", 8453},
+    {"evm-arbitrum", 42161},
+    {"evm-avalanche", 43114},
+}};
+
 }  // namespace
 
 EvmChainInfo EvmChainOf(std::uint64_t chainId) {
@@ -37,6 +50,13 @@ EvmChainInfo EvmChainOf(std::uint64_t chainId) {
     if (id == chainId) return info;
   }
   return {"", "原生币"};
+}
+
+std::optional<std::uint64_t> EvmChainIdOfTag(std::string_view tag) {
+  for (const auto& [name, id] : kTagChains) {
+    if (name == tag) return id;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kestrune::signing

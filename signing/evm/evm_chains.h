@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kestrune::signing {
@@ -18,5 +19,10 @@ inline constexpr unsigned kEvmNativeDecimals = 18;
 
 // Returns the name and unit of the chain with this id.
 EvmChainInfo EvmChainOf(std::uint64_t chainId);
+
+// Returns the chain id that a wallet data file's EVM chain tag names
+// ("evm-bsc": 56), or none for a tag that names no one network: the generic
+// "evm", whose addresses serve on every EVM chain, and tags not listed.
+std::optional<std::uint64_t> EvmChainIdOfTag(std::string_view tag);
 
 }  // namespace kestrune::signing

@@ -6,6 +6,7 @@
 #include "common/keccak256.h"
 #include "evm/rlp.h"
 #include "shared/secp256k1_context.h"
+#include "shared/signature_check.h"
 
 namespace kestrune::signing {
 
@@ -45,10 +46,9 @@ Outcome<EvmSigned> SignEvmTransaction(const EvmTransaction& tx, const EvmSigning
   int recid = 0;
   secp256k1_ecdsa_recoverable_signature_serialize_compact(ctx, compact, &recid, &sig);
 
-  // The check: the signature recovers to the key's public key.
-  secp256k1_pubkey recovered;
-  if (!secp256k1_ecdsa_recover(ctx, &recovered, &sig, digest.data()) ||
-      secp256k1_ec_pubkey_cmp(ctx, &recovered, &key.publicKey) != 0) {
+  // The check: the signature and its recovery id are the key's.
+  if (!SignatureOfKey(ctx, digest, *key.secret, std::span<const std::uint8_t, 64>(compact, 64),
+                      recid)) {
     return Refused{"签名自检失败"};
   }
 

@@ -34,8 +34,11 @@ RecoveredKeys FixtureKeys(const nlohmann::json& vectors) {
   return std::get<RecoveredKeys>(ReadRecoveredKeys(text));
 }
 
-std::string Line(const nlohmann::json& c, const std::string& chain = "evm-bsc") {
-  return nlohmann::ordered_json{{"chain", chain}, {"from", c["from"]}, {"tx", c["unsigned"]}}
+// The case's line under its own chain tag, or under another.
+std::string Line(const nlohmann::json& c, const std::string& chain = "") {
+  return nlohmann::ordered_json{{"chain", chain.empty() ? c["chain"].get<std::string>() : chain},
+                                {"from", c["from"]},
+                                {"tx", c["unsigned"]}}
       .dump();
 }
 
@@ -69,6 +72,35 @@ TEST(BatchTest, SignsEveryLineInOrderKeepingItsMembers) {
     }
   }
   EXPECT_FALSE(std::getline(lines, text));
+}
+
+TEST(BatchTest, WritesEachEvmLineAsItsObjectDumpedWithTheSignedFormAdded) {
+  const auto vectors = Cases();
+  const RecoveredKeys keys = FixtureKeys(vectors);
+  const auto& c = vectors["cases"][0];
+  const std::string members = R"("chain":"evm","from":")" + c["from"].get<std::string>() +
+                              R"(","tx":")" + c["unsigned"].get<std::string>() + "\"";
+  // Lines whose text is not what their object dumps to: the output is the
+  // dump, whatever the spelling of the input.
+  const std::string kLines[] = {
+      "{" + members + "}",
+      " { " + members + " ,  \"note\" : \"a\" }\t",
+      R"({"note":"\u4e3b\/\u00e9\ud83d\ude00",)" + members + "}",
+      "{" + members +
+          R"(,"n":[1.50,1e3,-0,-0.0,18446744073709551616,12345678901234567890],"x":null})",
+      "{" + members + R"(,"nested":{"b":[true,false,{}],"a":[]},"s":"tab\tand\u0001"})",
+  };
+  for (const std::string& text : kLines) {
+    SCOPED_TRACE(text);
+    const auto prepared = PrepareBatch(text + "\n", keys, {});
+    ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
+    const auto out = SignBatch(std::get<PreparedBatch>(prepared));
+    ASSERT_FALSE(IsRefused(out)) << std::get<Refused>(out).reason;
+    auto object = nlohmann::ordered_json::parse(text);
+    object["signed"] = c["signed"];
+    object["hash"] = c["hash"];
+    EXPECT_EQ(std::get<std::string>(out), object.dump() + "\n");
+  }
 }
 
 TEST(BatchTest, RefusesTheWholeBatchNamingTheLine) {
@@ -106,6 +138,17 @@ TEST(BatchTest, RefusesTheWholeBatchNamingTheLine) {
       {withTx(elsewhere), {dest}, "不在 --to"},
       {Line(cases[5]), {dest}, "合约调用"},
       {Line(cases[6]), {dest}, "合约调用"},
+      // A tag that names one network takes no transaction for another,
+      // in any form, known chain or not.
+      {Line(cases[0], "evm-bsc"),
+       {},
+       "交易的网络 Ethereum（chain id 1）与链标签 evm-bsc 的网络 BNB Smart Chain（chain id "
+       "56）不符"},
+      {Line(cases[3], "evm-polygon"),
+       {},
+       "交易的网络 BNB Smart Chain（chain id 56）与链标签 evm-polygon 的网络 Polygon（chain id "
+       "137）不符"},
+      {Line(cases[5], "evm-arbitrum"), {}, "交易的网络 未知的链（chain id 424242）与链标签"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line2);
@@ -125,6 +168,28 @@ TEST(BatchTest, RefusesTheWholeBatchNamingTheLine) {
   ASSERT_TRUE(IsRefused(refused));
   EXPECT_TRUE(std::get<Refused>(refused).reason.starts_with("第 2 行：恢复的私钥与发送方"))
       << std::get<Refused>(refused).reason;
+}
+
+TEST(BatchTest, TagsThatNameNoNetworkTakeAnyChainIdAndShowIt) {
+  const auto vectors = Cases();
+  const RecoveredKeys keys = FixtureKeys(vectors);
+  const auto& sepolia = vectors["cases"][4];  // chain id 11155111
+  struct Case {
+    const char* tag;
+    bool warned;  // a tag this tool does not know: the review says it cannot check
+  };
+  for (const Case& c : {Case{"evm", false}, Case{"evm-sepolia", true}}) {
+    SCOPED_TRACE(c.tag);
+    const auto prepared = PrepareBatch(Line(sepolia, c.tag), keys, {});
+    ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
+    const std::string text = BatchReviewText(std::get<PreparedBatch>(prepared).review());
+    EXPECT_NE(text.find("链：Sepolia（chain id 11155111）"), std::string::npos) << text;
+    EXPECT_EQ(text.find("警告：链标签 " + std::string(c.tag) +
+                        " 不对应已知的 chain id，无法核对网络：请确认 chain id 11155111 "
+                        "是要使用的网络") != std::string::npos,
+              c.warned)
+        << text;
+  }
 }
 
 TEST(BatchTest, PinnedDestinationsAndChangeAndTotals) {
@@ -209,8 +274,8 @@ TEST(BatchTest, SignsSolanaLinesLeavingForeignSlotsEmpty) {
       PrepareBatch(SolanaLine(cases[0]) + "\n" + SolanaLine(cases[4]) + "\n", keys, {});
   ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
   const auto& review = std::get<PreparedBatch>(prepared).review();
-  EXPECT_TRUE(review.lines[0].solana.warnings.empty());
-  ASSERT_EQ(review.lines[1].solana.warnings.size(), 1u) << "the foreign fee payer is said";
+  EXPECT_TRUE(review.lines[0].solana().warnings.empty());
+  ASSERT_EQ(review.lines[1].solana().warnings.size(), 1u) << "the foreign fee payer is said";
   EXPECT_EQ(review.totals.size(), 1u) << "both pay the same destination in SOL";
   EXPECT_EQ(review.totals[0].amount, "1.500000007");
 

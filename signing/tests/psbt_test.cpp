@@ -87,9 +87,9 @@ TEST(PsbtTest, SignsIntoTheLibrarysTransactions) {
   const BatchReview& review = std::get<PreparedBatch>(prepared).review();
   // The witness-only input of ours is signed, with a warning; the foreign
   // input is left, with one.
-  EXPECT_EQ(review.lines[1].bitcoin.warnings.size(), 1u);
-  EXPECT_TRUE(review.lines[1].bitcoin.inputs[1].witnessOnly);
-  EXPECT_EQ(review.lines[2].bitcoin.warnings.size(), 1u);
+  EXPECT_EQ(review.lines[1].bitcoin().warnings.size(), 1u);
+  EXPECT_TRUE(review.lines[1].bitcoin().inputs[1].witnessOnly);
+  EXPECT_EQ(review.lines[2].bitcoin().warnings.size(), 1u);
   EXPECT_NE(BatchReviewText(review).find("找零（本钱包地址）"), std::string::npos);
 
   const auto out = SignBatch(std::get<PreparedBatch>(prepared));
@@ -200,7 +200,7 @@ TEST(PsbtTest, KeySizesAndProprietaryPairs) {
   const auto prepared =
       PrepareBatch(Line("btc--1", PsbtBase64(WritePsbt(withProprietary))), keys, {});
   ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
-  const auto& warnings = std::get<PreparedBatch>(prepared).review().lines[0].bitcoin.warnings;
+  const auto& warnings = std::get<PreparedBatch>(prepared).review().lines[0].bitcoin().warnings;
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("3 个专有字段"), std::string::npos) << warnings[0];
   const auto out = SignBatch(std::get<PreparedBatch>(prepared));

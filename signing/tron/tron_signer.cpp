@@ -4,6 +4,7 @@
 #include <secp256k1_recovery.h>
 
 #include "shared/secp256k1_context.h"
+#include "shared/signature_check.h"
 #include "tron/tron_address.h"
 
 namespace kestrune::signing {
@@ -28,14 +29,13 @@ Outcome<std::array<std::uint8_t, 65>> SignTronTransaction(const TronTransaction&
                                         nullptr)) {
     return Refused{"签名失败"};
   }
-  secp256k1_pubkey recovered;
-  if (!secp256k1_ecdsa_recover(ctx, &recovered, &sig, tx.txId.data()) ||
-      secp256k1_ec_pubkey_cmp(ctx, &recovered, &key.publicKey) != 0) {
-    return Refused{"签名自检失败"};
-  }
   std::array<std::uint8_t, 65> out;
   int recid = 0;
   secp256k1_ecdsa_recoverable_signature_serialize_compact(ctx, out.data(), &recid, &sig);
+  // The check: the signature and its recovery id are the key's.
+  if (!SignatureOfKey(ctx, tx.txId, *key.secret, std::span(out).first<64>(), recid)) {
+    return Refused{"签名自检失败"};
+  }
   out[64] = static_cast<std::uint8_t>(27 + recid);
   return out;
 }

@@ -1046,9 +1046,9 @@ def rlp(item):
     return item if len(item) == 1 and item[0] < 0x80 else prefixed(item, 0x80, 0xB7)
 
 
-def evm_line(nonce, value, to=EVM_DEST, sender=EVM_SENDER):
+def evm_line(nonce, value, to=EVM_DEST, sender=EVM_SENDER, chain="evm"):
     tx = b"\x02" + rlp([1, nonce, 10**9, 3 * 10**10, 21000, bytes.fromhex(to[2:]), value, b"", []])
-    return json.dumps({"chain": "evm", "from": sender, "tx": "0x" + tx.hex()}).encode() + b"\n"
+    return json.dumps({"chain": chain, "from": sender, "tx": "0x" + tx.hex()}).encode() + b"\n"
 
 
 BATCH = evm_line(0, 10**18) + evm_line(1, 25 * 10**16)
@@ -1141,6 +1141,8 @@ def sign_cases():
         ("a line that is not JSON", BATCH + b"{not json\n", [], "第 3 行：不是 JSON 对象"),
         ("a recipient outside --to", BATCH, ["--to", stranger], "第 1 行：接收方 " + EVM_DEST + " 不在 --to 指定的地址中"),
         ("an unknown sender", evm_line(0, 1, sender=stranger), [], "第 1 行：发送方"),
+        ("an Ethereum transaction under the tag evm-bsc", BATCH + evm_line(2, 1, chain="evm-bsc"), [],
+         "第 3 行：交易的网络 Ethereum（chain id 1）与链标签 evm-bsc 的网络 BNB Smart Chain（chain id 56）不符"),
         ("a malformed transaction", b'{"chain":"evm","from":"%s","tx":"0x02c0"}\n' % EVM_SENDER.encode(), [], "第 1 行："),
         ("a malformed Tron object", BATCH + tron, [], "第 3 行："),
         ("a chain tag the layer does not sign", BATCH + b'{"chain":"cosmos","tx":"00"}\n', [],

@@ -21,7 +21,9 @@ const batch = [];
 for (let i = 0; i < lines; i++) {
   const w = wallets[i % wallets.length];
   const type = i % 3;
-  const chainId = [1n, 56n, 137n, 42161n, 31337n, 8453n][i % 6];
+  // Each chain id under a tag that names its network, or the generic "evm".
+  const [chainId, chain] = [[1n, "evm"], [56n, "evm-bsc"], [137n, "evm-polygon"],
+                            [42161n, "evm-arbitrum"], [31337n, "evm"], [8453n, "evm-base"]][i % 6];
   const tx = { type, chainId, nonce: i, to: dest, gasLimit: 21000n + BigInt(i),
                value: BigInt(i) * 10n ** 15n };
   if (type === 2) Object.assign(tx, { maxPriorityFeePerGas: 10n ** 9n, maxFeePerGas: 3n * 10n ** 10n });
@@ -30,7 +32,7 @@ for (let i = 0; i < lines; i++) {
   if (i % 4 === 3) Object.assign(tx, { value: 0n, to: wallets[0].address,
     data: erc20.encodeFunctionData("transfer", [dest, BigInt(i) * 10n ** 6n]) });
   const unsigned = Transaction.from(tx).unsignedSerialized;
-  batch.push(JSON.stringify({ chain: "evm-bsc", from: w.address, tx: unsigned, n: i }));
+  batch.push(JSON.stringify({ chain, from: w.address, tx: unsigned, n: i }));
 }
 writeFileSync(join(work, "keys.csv"), keyFile, { mode: 0o600 });
 writeFileSync(join(work, "batch.jsonl"), batch.join("\n") + "\n");
@@ -59,3 +61,15 @@ const refused = spawnSync(driver, [join(work, "keys.csv"), join(work, "batch.jso
 if (refused.status !== 1 || refused.stdout !== "" || !refused.stderr.startsWith("第 2 行："))
   fail(`unknown sender: status ${refused.status}, ${refused.stderr.trim()}`);
 console.log("unknown sender on line 2: refused, status 1, nothing written: ok");
+
+// A line tagged for BNB Smart Chain whose transaction is for Ethereum: the
+// same refusal, naming both networks.
+batch.splice(1, 1, JSON.stringify({ chain: "evm-bsc", from: wallets[0].address,
+  tx: Transaction.from({ type: 2, chainId: 1, to: dest, gasLimit: 21000 }).unsignedSerialized }));
+writeFileSync(join(work, "batch.jsonl"), batch.join("\n") + "\n");
+const mismatch = spawnSync(driver, [join(work, "keys.csv"), join(work, "batch.jsonl")],
+                           { encoding: "utf8" });
+const says = "第 2 行：交易的网络 Ethereum（chain id 1）与链标签 evm-bsc 的网络 BNB Smart Chain（chain id 56）不符";
+if (mismatch.status !== 1 || mismatch.stdout !== "" || mismatch.stderr.trim() !== says)
+  fail(`chain id 1 under evm-bsc: status ${mismatch.status}, ${mismatch.stderr.trim()}`);
+console.log("chain id 1 under the tag evm-bsc on line 2: refused, status 1, nothing written: ok");

@@ -1,6 +1,8 @@
 // Writes the EVM signing fixtures (JSON on standard output) with ethers:
 // for each case, the unsigned serialization an online wallet would hand over,
-// and what ethers itself signs from it with the same key. Both sides use
+// the wallet data file's chain tag a batch line carries it under (one that
+// names the case's network, or the generic "evm"), and what ethers itself
+// signs from it with the same key. Both sides use
 // RFC 6979 nonces, so our signed bytes must equal ethers' byte for byte.
 // Run: npm ci && npm run make   (in this folder)
 import { Interface, Transaction, Wallet, keccak256, toUtf8Bytes } from "ethers";
@@ -14,12 +16,14 @@ const dest = "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed";
 const cases = [
   {
     name: "eip1559 native transfer on Ethereum",
+    chain: "evm",
     key: key(1),
     tx: { type: 2, chainId: 1, nonce: 0, to: dest, value: 1500000000000000000n,
           gasLimit: 21000, maxPriorityFeePerGas: 1500000000n, maxFeePerGas: 30000000000n },
   },
   {
     name: "eip1559 ERC-20 transfer on BNB Smart Chain",
+    chain: "evm-bsc",
     key: key(2),
     tx: { type: 2, chainId: 56, nonce: 7, to: "0x55d398326f99059fF775485246999027B3197955",
           value: 0n, gasLimit: 60000, maxPriorityFeePerGas: 1000000000n,
@@ -28,6 +32,7 @@ const cases = [
   },
   {
     name: "eip2930 with an access list on Polygon",
+    chain: "evm-polygon",
     key: key(3),
     tx: { type: 1, chainId: 137, nonce: 300, to: dest, value: 12345678901234567890n,
           gasLimit: 30000, gasPrice: 50000000000n,
@@ -35,18 +40,21 @@ const cases = [
   },
   {
     name: "legacy EIP-155 on BNB Smart Chain",
+    chain: "evm-bsc",
     key: key(4),
     tx: { type: 0, chainId: 56, nonce: 1, to: dest, value: 1n, gasLimit: 21000,
           gasPrice: 5000000000n },
   },
   {
     name: "legacy EIP-155 with a large chain id",
+    chain: "evm",
     key: key(5),
     tx: { type: 0, chainId: 11155111, nonce: 65536, to: dest, value: 0n, gasLimit: 21000,
           gasPrice: 1n },
   },
   {
     name: "eip1559 contract call on an unknown chain",
+    chain: "evm",
     key: key(6),
     tx: { type: 2, chainId: 424242, nonce: 2, to: "0x55d398326f99059fF775485246999027B3197955",
           value: 0n, gasLimit: 80000, maxPriorityFeePerGas: 0n, maxFeePerGas: 7n,
@@ -54,6 +62,7 @@ const cases = [
   },
   {
     name: "eip1559 contract creation",
+    chain: "evm",
     key: key(7),
     tx: { type: 2, chainId: 31337, nonce: 0, to: null, value: 0n, gasLimit: 100000,
           maxPriorityFeePerGas: 1n, maxFeePerGas: 2000000000n, data: "0x6001600155" },
@@ -67,6 +76,7 @@ for (const c of cases) {
   const signed = Transaction.from(await wallet.signTransaction(c.tx));
   out.push({
     name: c.name,
+    chain: c.chain,
     key: c.key,
     from: wallet.address,
     unsigned: unsigned.unsignedSerialized,
