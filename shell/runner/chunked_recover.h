@@ -30,9 +30,10 @@ struct ChunkSettings {
   // one thread.
   std::size_t records_per_chunk = 1000;
   // The least: each core call costs about 2.5 records' work of its own (the
-  // mnemonics' group keys), 2 % of a chunk this size, and only the last
-  // chunks are this small.
-  std::size_t smallest_chunk = 125;
+  // mnemonics' group keys), 5 % of a chunk this size, but only the last
+  // chunks are this small, and the threads end within about one of them
+  // (5 ms) of each other.
+  std::size_t smallest_chunk = 50;
   std::size_t one_chunk_up_to = 4000;  // records; a smaller file is one call
   std::size_t threads = 0;             // 0: PoolSize()
 };
