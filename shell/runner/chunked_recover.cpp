@@ -283,13 +283,16 @@ std::variant<RecoverResult, SecureString> RecoverInChunks(
   std::size_t joined = 0;  // pieces whose output is joined
   std::size_t reported = 0;
   // Reports and joins from this thread, so the callback needs no locking of
-  // its own; the lock is let go for both, and taken again to look for more.
-  const auto report_and_join = [&](std::unique_lock<std::mutex>& hold) {
+  // its own. The lock is let go for both; returns whether it was, so that the
+  // caller looks again before it waits for a change.
+  const auto report_and_join_once = [&](std::unique_lock<std::mutex>& hold) {
+    bool let_go = false;
     while (reports && pool.records_done != reported && !pool.Stopping()) {
       reported = pool.records_done;
       hold.unlock();
       control->progress(reported, records);
       hold.lock();
+      let_go = true;
     }
     while (framed && joined < pool.outputs.size() && pool.outputs[joined] && !pool.Stopping()) {
       Pool::Output out = std::move(*pool.outputs[joined]);
@@ -299,6 +302,12 @@ std::variant<RecoverResult, SecureString> RecoverInChunks(
       framed = join->Add(std::move(out.result), out.bytes);
       if (!framed) pool.failed.store(true);
       hold.lock();
+      let_go = true;
+    }
+    return let_go;
+  };
+  const auto report_and_join = [&](std::unique_lock<std::mutex>& hold) {
+    while (report_and_join_once(hold)) {
     }
   };
   if (!pooled) {
@@ -310,17 +319,13 @@ std::variant<RecoverResult, SecureString> RecoverInChunks(
     pool.Work(report_and_join);
   } else {
     std::unique_lock<std::mutex> hold(pool.mutex);
-    while (pool.running != 0) {
+    for (;;) {
       report_and_join(hold);
-      if (pool.running != 0) pool.changed.wait(hold);
+      if (pool.running == 0) break;
+      pool.changed.wait(hold);
     }
   }
   for (std::thread& w : workers) w.join();
-  {
-    // Every chunk has ended: what came while the last ones were reported.
-    std::unique_lock<std::mutex> hold(pool.mutex);
-    report_and_join(hold);
-  }
 
   if (cancelled()) return SecureString(kRunCancelled);
   if (!cut_whole) {
