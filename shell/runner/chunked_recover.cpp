@@ -271,13 +271,28 @@ std::variant<RecoverResult, SecureString> RecoverInChunks(
   }
   std::vector<std::thread> workers;
   const bool pooled = pool.Start(std::min(threads, foreseen), workers) > 0;
-  while (cut == Cut::kPiece && !cancelled()) cut_one();
+  // What this thread throws while the pool runs (out of memory, or from the
+  // callback) stops the pool and is thrown again once its threads have ended.
+  std::exception_ptr thrown;
+  try {
+    while (cut == Cut::kPiece && !cancelled()) cut_one();
+  } catch (...) {
+    thrown = std::current_exception();
+    cut = Cut::kError;
+  }
   pool.EndCut(cut != Cut::kError);
   const bool cut_whole = cut == Cut::kEnd;
 
   // Progress is reported once the records are counted.
   const bool reports = cut_whole && control != nullptr && control->progress;
-  if (reports) control->progress(0, records);
+  if (reports) {
+    try {
+      control->progress(0, records);
+    } catch (...) {
+      thrown = std::current_exception();
+      pool.failed.store(true);
+    }
+  }
   std::optional<KeyFileJoin> join(std::in_place, csv.size());
   bool framed = true;
   std::size_t joined = 0;  // pieces whose output is joined
@@ -307,7 +322,14 @@ std::variant<RecoverResult, SecureString> RecoverInChunks(
     return let_go;
   };
   const auto report_and_join = [&](std::unique_lock<std::mutex>& hold) {
-    while (report_and_join_once(hold)) {
+    if (thrown) return;
+    try {
+      while (report_and_join_once(hold)) {
+      }
+    } catch (...) {
+      thrown = std::current_exception();
+      pool.failed.store(true);
+      if (!hold.owns_lock()) hold.lock();
     }
   };
   if (!pooled) {
@@ -326,6 +348,7 @@ std::variant<RecoverResult, SecureString> RecoverInChunks(
     }
   }
   for (std::thread& w : workers) w.join();
+  if (thrown) std::rethrow_exception(thrown);
 
   if (cancelled()) return SecureString(kRunCancelled);
   if (!cut_whole) {

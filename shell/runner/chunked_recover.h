@@ -67,7 +67,9 @@ struct RunControl {
 // answer of one call on the whole text, stoppable (whole_call.h). Returns
 // kRunCancelled when `control` stopped it. Every chunk's output is wiped when
 // released. A worker thread the system refuses is no failure: the run goes on
-// with those that started, or on the calling thread. `control` may be null.
+// with those that started, or on the calling thread. What the progress
+// callback throws (or running out of memory on the calling thread) is thrown
+// once the pool's threads have ended. `control` may be null.
 std::variant<RecoverResult, SecureString> RecoverInChunks(
     const CoreBridge& core, std::string_view shard1, std::string_view shard2,
     std::string_view shard3, std::string_view csv, const ChunkSettings& settings,
