@@ -9,18 +9,27 @@
 # bare libsecp256k1 signing (signatures per second, peak memory). Prints
 # figures; it is not part of scripts/test.sh (timed figures are not tests).
 # Usage: scripts/bench.sh [core_bench options: --records N --peak-records N --runs N]
+#        scripts/bench.sh --runner-only   (the recovery runner's table alone)
 #   (builds in build/bench)
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 cd "$REPO_ROOT"
+runner_only=false
+if [[ ${1-} == --runner-only ]]; then
+  runner_only=true
+  shift
+fi
 
 # The app's sources are configured for the terminal tool; the pages are not built.
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKESTRUNE_BUILD_APP=ON -DKESTRUNE_BUILD_BENCH=ON >/dev/null
-cmake --build build/bench -j "$JOBS" --target core_bench runner_bench kestrune_make_wallet \
-  kestrune-recovery-cli signing_bench psbt_bench
-echo "== core_bench ($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg))"
-build/bench/core/bench/core_bench "$@"
+targets=(runner_bench kestrune_make_wallet)
+$runner_only || targets+=(core_bench kestrune-recovery-cli signing_bench psbt_bench)
+cmake --build build/bench -j "$JOBS" --target "${targets[@]}"
+if ! $runner_only; then
+  echo "== core_bench ($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg))"
+  build/bench/core/bench/core_bench "$@"
+fi
 
 need_tools /usr/bin/time taskset python3
 work=$(mktemp -d)
@@ -70,6 +79,7 @@ for records in 100000 1000000; do
   done
 done
 rm -f "$work/wallet.csv"
+$runner_only && exit 0
 
 # The terminal tool on the largest wallet asked of it; --allow-online: the
 # bench machine may have a route, and nothing here leaves the machine.

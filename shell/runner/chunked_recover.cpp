@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/key_file.h"
+#include "runner/key_file_join.h"
 #include "runner/pool_size.h"
 #include "runner/wallet_chunks.h"
 #include "runner/whole_call.h"
@@ -19,107 +19,156 @@
 namespace kestrune::shell {
 namespace {
 
-// The fixed first and last lines of every recovered-key file the core writes.
-constexpr std::string_view kKeyFileHeader = "Wallet,Chain,Address,Sk\n";
+// A chunk a thread has taken: consecutive pieces of the text.
+struct Chunk {
+  std::size_t first = 0;    // its first piece
+  std::size_t pieces = 0;   // 0: nothing is left to take
+  std::size_t records = 0;  // in its pieces
+  std::string_view text;    // its pieces' bytes
+};
 
-std::string KeyFileTip() { return std::string(kSkCsvTip) + "\n"; }
-
-// The state the pool's threads share.
+// The state the pool's threads share. The calling thread cuts the text into
+// pieces while the threads already take them, and joins their outputs in
+// file order as they come.
 struct Pool {
   Pool(const CoreBridge& c, std::string_view s1, std::string_view s2, std::string_view s3,
-       const WalletChunks& p, const std::atomic<bool>* stop, std::size_t threads,
+       std::string_view h, const std::atomic<bool>* stop, std::size_t threads,
        std::size_t most_pieces)
       : core(c),
         shard1(s1),
         shard2(s2),
         shard3(s3),
-        plan(p),
+        header(h),
         cancel(stop),
-        threads(threads),
         most_pieces(most_pieces),
-        results(p.chunks.size()) {}
+        takers(threads) {}
 
   const CoreBridge& core;
   std::string_view shard1, shard2, shard3;
-  const WalletChunks& plan;
+  std::string_view header;
   const std::atomic<bool>* cancel;
-  const std::size_t threads;      // that take pieces, at least 1
   const std::size_t most_pieces;  // in one chunk, at least 1
 
-  std::atomic<std::size_t> next{0};                   // the next piece of the plan to take
-  std::atomic<bool> failed{false};                    // a chunk failed: start no more
-  std::vector<std::optional<RecoverResult>> results;  // at each chunk's first piece
+  std::atomic<bool> failed{false};  // a chunk failed, or the cut: start no more
 
   std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t records_done = 0;  // guarded by mutex
-  std::size_t running = 0;       // threads still working, guarded by mutex
-  double chunk_seconds = 0;      // spent in the core over records_done, guarded by mutex
+  std::condition_variable changed;   // a chunk ended, or a thread: for the caller
+  std::condition_variable cut_more;  // more pieces are cut, or the cut ended
+  // Guarded by mutex:
+  std::size_t takers;               // threads that take pieces, at least 1
+  std::vector<WalletChunk> pieces;  // cut so far
+  bool cut_ended = false;           // every piece is in `pieces`
+  std::size_t next = 0;             // the next piece to take
+  // A chunk's result at its first piece, with the chunk's pieces and bytes.
+  struct Output {
+    RecoverResult result;
+    std::size_t pieces = 0;
+    std::size_t bytes = 0;
+  };
+  std::vector<std::optional<Output>> outputs;
+  std::size_t records_done = 0;
+  std::size_t running = 0;   // threads still working
+  double chunk_seconds = 0;  // spent in the core over records_done
 
   bool Stopping() const {
     return failed.load() || (cancel != nullptr && cancel->load(std::memory_order_relaxed));
   }
 
-  // Takes the next pieces of the plan as one chunk: as many as leave two
-  // chunks per thread in what is left, at least 1 and at most most_pieces.
-  // So chunks are large while much is left and single pieces at the end,
-  // where every thread then ends at about the same time. Returns the first
-  // piece and how many; 0 pieces when none is left.
-  std::pair<std::size_t, std::size_t> Take() {
-    const std::size_t pieces = plan.chunks.size();
-    std::size_t first = next.load();
-    for (;;) {
-      if (first >= pieces) return {first, 0};
-      const std::size_t count =
-          std::clamp<std::size_t>((pieces - first) / (2 * threads), 1, most_pieces);
-      if (next.compare_exchange_weak(first, first + count)) return {first, count};
+  // Hands out a piece the cutter has cut.
+  void AddPiece(const WalletChunk& piece) {
+    {
+      const std::lock_guard<std::mutex> hold(mutex);
+      pieces.push_back(piece);
+      outputs.emplace_back();
     }
+    cut_more.notify_all();
   }
 
-  // Runs the `count` pieces from `first` as one chunk; keeps a successful
-  // result, marks the pool failed otherwise.
-  void RunChunk(std::size_t first, std::size_t count) {
+  // Ends the cut: every piece is handed out, or the text cannot be read
+  // (`readable` false), and no more chunk starts.
+  void EndCut(bool readable) {
+    if (!readable) failed.store(true);
+    {
+      const std::lock_guard<std::mutex> hold(mutex);
+      cut_ended = true;
+    }
+    cut_more.notify_all();
+  }
+
+  // Takes the next pieces as one chunk, with the lock held: while the cut
+  // goes on the end is far, so the largest chunk, once it is cut; then as
+  // many pieces as leave two chunks per thread in what is left, at least 1
+  // and at most most_pieces. So chunks are large while much is left and
+  // single pieces at the end, where every thread then ends at about the same
+  // time. Returns no pieces when none is left or the pool stops.
+  Chunk Take(std::unique_lock<std::mutex>& hold) {
+    std::size_t count = 0;
+    for (;;) {
+      if (Stopping()) return {};
+      const std::size_t left = pieces.size() - next;
+      if (cut_ended) {
+        if (left == 0) return {};
+        count = std::clamp<std::size_t>(left / (2 * takers), 1, most_pieces);
+        break;
+      }
+      if (left >= most_pieces) {
+        count = most_pieces;
+        break;
+      }
+      cut_more.wait(hold);
+    }
     // The pieces follow each other in the text: one view covers them.
-    const char* begin = plan.chunks[first].records.data();
-    const WalletChunk& last = plan.chunks[first + count - 1];
-    const std::string_view records(begin, last.records.data() + last.records.size() - begin);
+    const char* begin = pieces[next].records.data();
+    const WalletChunk& last = pieces[next + count - 1];
+    Chunk chunk{.first = next,
+                .pieces = count,
+                .records = 0,
+                .text = std::string_view(begin, last.records.data() + last.records.size() - begin)};
+    next += count;
+    for (std::size_t i = chunk.first; i < chunk.first + count; ++i)
+      chunk.records += pieces[i].count;
+    return chunk;
+  }
+
+  // Runs one chunk; returns its successful result, nothing otherwise.
+  std::optional<RecoverResult> RunChunk(const Chunk& chunk) const {
     SecureString text;
-    text.reserve(plan.header.size() + records.size());
-    text.append(plan.header);
-    text.append(records);
+    text.reserve(header.size() + chunk.text.size());
+    text.append(header);
+    text.append(chunk.text);
     auto outcome = core.Recover(shard1, shard2, shard3, text);
     auto* result = std::get_if<RecoverResult>(&outcome);
-    if (result == nullptr || !result->ok) {
-      failed.store(true);
-      return;
-    }
-    results[first].emplace(std::move(*result));
+    if (result == nullptr || !result->ok) return std::nullopt;
+    return std::move(*result);
   }
 
   // Takes chunks until none is left or the pool stops; `after_chunk`, when
-  // set, is called after each (the calling thread's run has no reporter).
-  void Work(const std::function<void()>& after_chunk = nullptr) {
+  // set, is called after each with the lock held (the calling thread's run
+  // has no reporter).
+  void Work(const std::function<void(std::unique_lock<std::mutex>&)>& after_chunk = nullptr) {
     using Clock = std::chrono::steady_clock;
-    while (!Stopping()) {
-      const auto [first, count] = Take();
-      if (count == 0) break;
+    std::unique_lock<std::mutex> hold(mutex);
+    for (;;) {
+      const Chunk chunk = Take(hold);
+      if (chunk.pieces == 0) break;
+      hold.unlock();
       const auto start = Clock::now();
+      std::optional<RecoverResult> result;
       try {
-        RunChunk(first, count);
+        result = RunChunk(chunk);
       } catch (const std::exception&) {
-        failed.store(true);  // out of memory: the whole run reports it
+        // out of memory: the whole run reports it
       }
-      std::size_t records = 0;
-      for (std::size_t i = first; i < first + count; ++i) records += plan.chunks[i].count;
-      {
-        const std::lock_guard<std::mutex> hold(mutex);
-        records_done += records;
-        chunk_seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        changed.notify_all();
-      }
-      if (after_chunk) after_chunk();
+      if (!result) failed.store(true);
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      hold.lock();
+      if (result)
+        outputs[chunk.first].emplace(Output{std::move(*result), chunk.pieces, chunk.text.size()});
+      records_done += chunk.records;
+      chunk_seconds += seconds;
+      changed.notify_all();
+      if (after_chunk) after_chunk(hold);
     }
-    const std::lock_guard<std::mutex> hold(mutex);
     --running;
     changed.notify_all();
   }
@@ -141,45 +190,11 @@ struct Pool {
         break;
       }
     }
+    const std::lock_guard<std::mutex> hold(mutex);
+    takers = std::max<std::size_t>(workers.size(), 1);
     return workers.size();
   }
 };
-
-// Joins the chunks' key records between one header and one tip, wiping each
-// chunk's text as it goes; `results` holds every chunk of the text, in file
-// order, with gaps between them. Returns nothing when a chunk's text is not
-// framed as expected (the caller then runs the whole text).
-std::optional<RecoverResult> Merge(std::vector<std::optional<RecoverResult>>& results) {
-  const std::string tip = KeyFileTip();
-  const auto framed = [&](const SecureString& data) {
-    return data.size() >= kKeyFileHeader.size() + tip.size() && data.starts_with(kKeyFileHeader) &&
-           data.ends_with(tip);
-  };
-  std::size_t size = kKeyFileHeader.size() + tip.size();
-  const RecoverResult* first = nullptr;
-  for (const auto& r : results) {
-    if (!r) continue;
-    if (!framed(r->data)) return std::nullopt;
-    if (first == nullptr) first = &*r;
-    size += r->data.size() - kKeyFileHeader.size() - tip.size();
-  }
-  if (first == nullptr) return std::nullopt;
-  RecoverResult merged;
-  merged.ok = true;
-  merged.msg = first->msg;
-  merged.log_msg = first->log_msg;
-  merged.data.reserve(size);
-  merged.data.append(kKeyFileHeader);
-  for (auto& r : results) {
-    if (!r) continue;
-    const std::string_view data = r->data;
-    merged.data.append(
-        data.substr(kKeyFileHeader.size(), data.size() - kKeyFileHeader.size() - tip.size()));
-    r.reset();  // wipes the chunk's text now, not at the end
-  }
-  merged.data.append(tip);
-  return merged;
-}
 
 // The answer of one call on the whole text, with the stop and the progress
 // of `control` honoured: the count goes on from `done` towards `total` at the
@@ -218,59 +233,138 @@ std::variant<RecoverResult, SecureString> RecoverInChunks(
     const CoreBridge& core, std::string_view shard1, std::string_view shard2,
     std::string_view shard3, std::string_view csv, const ChunkSettings& settings,
     const RunControl* control) {
+  using Cut = WalletCutter::Cut;
   const std::size_t most = std::max<std::size_t>(settings.records_per_chunk, 1);
   const std::size_t piece = std::clamp<std::size_t>(settings.smallest_chunk, 1, most);
-  const auto plan = SplitWallet(csv, piece);
-  if (!plan) return WholeText(core, shard1, shard2, shard3, csv, control, 0, 0, 0);
-  if (plan->records <= settings.one_chunk_up_to || plan->chunks.size() < 2) {
-    return core.Recover(shard1, shard2, shard3, csv);  // about one chunk's time
-  }
+  WalletCutter cutter(csv, piece);
+  if (!cutter.ReadHeader()) return WholeText(core, shard1, shard2, shard3, csv, control, 0, 0, 0);
+  const std::atomic<bool>* cancel = control != nullptr ? control->cancel : nullptr;
+  const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+  const std::size_t threads = settings.threads == 0 ? PoolSize() : settings.threads;
+  Pool pool(core, shard1, shard2, shard3, cutter.header(), cancel, threads, most / piece);
 
-  const std::size_t threads =
-      std::min(settings.threads == 0 ? PoolSize() : settings.threads, plan->chunks.size());
-  Pool pool(core, shard1, shard2, shard3, *plan, control != nullptr ? control->cancel : nullptr,
-            threads, most / piece);
-  const bool reports = control != nullptr && control->progress;
-  if (reports) control->progress(0, plan->records);
+  // The text is cut on this thread while the pool already runs what is cut:
+  // the threads start once the file is known to need more than one call.
+  std::size_t records = 0, pieces = 0, cut_bytes = 0;
+  Cut cut = Cut::kPiece;
+  const auto cut_one = [&] {
+    WalletChunk p;
+    cut = cutter.Next(&p);
+    if (cut != Cut::kPiece) return;
+    records += p.count;
+    ++pieces;
+    cut_bytes += p.records.size();
+    pool.AddPiece(p);
+  };
+  do {
+    cut_one();
+  } while (cut == Cut::kPiece && (records <= settings.one_chunk_up_to || pieces < 2));
+  if (cut == Cut::kError) return WholeText(core, shard1, shard2, shard3, csv, control, 0, 0, 0);
+  if (cut == Cut::kEnd) return core.Recover(shard1, shard2, shard3, csv);  // about one chunk's time
+
+  // As many threads as the pieces foreseen from those cut so far can keep busy.
+  const std::size_t foreseen = std::max<std::size_t>(pieces, csv.size() / (cut_bytes / pieces + 1));
+  {
+    const std::lock_guard<std::mutex> hold(pool.mutex);
+    pool.pieces.reserve(foreseen + foreseen / 8 + 1);
+    pool.outputs.reserve(foreseen + foreseen / 8 + 1);
+  }
   std::vector<std::thread> workers;
+  const bool pooled = pool.Start(std::min(threads, foreseen), workers) > 0;
+  // What this thread throws while the pool runs (out of memory, or from the
+  // callback) stops the pool and is thrown again once its threads have ended.
+  std::exception_ptr thrown;
+  try {
+    while (cut == Cut::kPiece && !cancelled()) cut_one();
+  } catch (...) {
+    thrown = std::current_exception();
+    cut = Cut::kError;
+  }
+  pool.EndCut(cut != Cut::kError);
+  const bool cut_whole = cut == Cut::kEnd;
+
+  // Progress is reported once the records are counted.
+  const bool reports = cut_whole && control != nullptr && control->progress;
+  if (reports) {
+    try {
+      control->progress(0, records);
+    } catch (...) {
+      thrown = std::current_exception();
+      pool.failed.store(true);
+    }
+  }
+  std::optional<KeyFileJoin> join(std::in_place, csv.size());
+  bool framed = true;
+  std::size_t joined = 0;  // pieces whose output is joined
   std::size_t reported = 0;
-  const auto report = [&](std::unique_lock<std::mutex>& hold) {
-    // Reports from this thread, so the callback needs no locking of its own.
+  // Reports and joins from this thread, so the callback needs no locking of
+  // its own. The lock is let go for both; returns whether it was, so that the
+  // caller looks again before it waits for a change.
+  const auto report_and_join_once = [&](std::unique_lock<std::mutex>& hold) {
+    bool let_go = false;
     while (reports && pool.records_done != reported && !pool.Stopping()) {
       reported = pool.records_done;
       hold.unlock();
-      control->progress(reported, plan->records);
-      hold.lock();  // more may have ended meanwhile
+      control->progress(reported, records);
+      hold.lock();
+      let_go = true;
+    }
+    while (framed && joined < pool.outputs.size() && pool.outputs[joined] && !pool.Stopping()) {
+      Pool::Output out = std::move(*pool.outputs[joined]);
+      pool.outputs[joined].reset();
+      joined += out.pieces;
+      hold.unlock();
+      framed = join->Add(std::move(out.result), out.bytes);
+      if (!framed) pool.failed.store(true);
+      hold.lock();
+      let_go = true;
+    }
+    return let_go;
+  };
+  const auto report_and_join = [&](std::unique_lock<std::mutex>& hold) {
+    if (thrown) return;
+    try {
+      while (report_and_join_once(hold)) {
+      }
+    } catch (...) {
+      thrown = std::current_exception();
+      pool.failed.store(true);
+      if (!hold.owns_lock()) hold.lock();
     }
   };
-  if (pool.Start(threads, workers) == 0) {
+  if (!pooled) {
     // Not one thread could start: the chunks run here, one after another.
     {
       const std::lock_guard<std::mutex> hold(pool.mutex);
       pool.running = 1;
     }
-    pool.Work([&] {
-      std::unique_lock<std::mutex> hold(pool.mutex);
-      report(hold);
-    });
+    pool.Work(report_and_join);
   } else {
     std::unique_lock<std::mutex> hold(pool.mutex);
     for (;;) {
-      report(hold);
+      report_and_join(hold);
       if (pool.running == 0) break;
       pool.changed.wait(hold);
     }
   }
   for (std::thread& w : workers) w.join();
+  if (thrown) std::rethrow_exception(thrown);
 
-  if (pool.cancel != nullptr && pool.cancel->load()) return SecureString(kRunCancelled);
+  if (cancelled()) return SecureString(kRunCancelled);
+  if (!cut_whole) {
+    join.reset();
+    pool.outputs.clear();
+    return WholeText(core, shard1, shard2, shard3, csv, control, 0, 0, 0);
+  }
+  if (!pool.failed.load()) {
+    if (auto merged = join->Finish()) return std::move(*merged);
+  }
+  // Wipes the chunks' keys before the long whole run.
+  join.reset();
+  pool.outputs.clear();
   const double seconds_per_record =
       pool.records_done == 0 ? 0 : pool.chunk_seconds / static_cast<double>(pool.records_done);
-  if (!pool.failed.load()) {
-    if (auto merged = Merge(pool.results)) return std::move(*merged);
-  }
-  pool.results.clear();  // wipes the chunks' keys before the long whole run
-  return WholeText(core, shard1, shard2, shard3, csv, control, reported, plan->records,
+  return WholeText(core, shard1, shard2, shard3, csv, control, reported, records,
                    seconds_per_record);
 }
 

@@ -20,30 +20,31 @@ inline constexpr std::string_view kRunCancelled = "CANCELLED";
 
 // How the text is cut and run.
 // Chunks are whole pieces of smallest_chunk records (the last piece may be
-// shorter); a thread takes as many pieces at once as leave two chunks per
-// thread in what is left, up to records_per_chunk records, so that the
-// chunks near the end are small and the threads end together.
+// shorter), cut on the calling thread while the pool runs those already cut;
+// while the cut goes on a thread takes records_per_chunk records, then as
+// many pieces at once as leave two chunks per thread in what is left, so
+// that the chunks near the end are small and the threads end together.
 struct ChunkSettings {
   // The most: about 0.1 s of one core's work; each thread's call holds about
   // 1 MB for it, so that a pool of 16 stays within 1.25 times the memory of
   // one thread.
   std::size_t records_per_chunk = 1000;
   // The least: each core call costs about 2.5 records' work of its own (the
-  // mnemonics' group keys), 2 % of a chunk this size, and only the last
-  // chunks are this small.
-  std::size_t smallest_chunk = 125;
+  // mnemonics' group keys), 5 % of a chunk this size, but only the last
+  // chunks are this small, and the threads end within about one of them
+  // (5 ms) of each other.
+  std::size_t smallest_chunk = 50;
   std::size_t one_chunk_up_to = 4000;  // records; a smaller file is one call
   std::size_t threads = 0;             // 0: PoolSize()
 };
 
 // What a caller that shows progress or can stop passes in.
 struct RunControl {
-  // Called on the thread that runs the recovery: once with 0 done before the
-  // first chunk ends, then after each chunk, with the records done and the
-  // records of the file, never falling. While one call on the whole text
-  // gives the answer after a failed chunk, the count goes on at the pace the
-  // chunks had, short of the end. Not called for a file of one chunk or one
-  // that cannot be cut.
+  // Called on the thread that runs the recovery: once with 0 done when the
+  // text has been cut (the first chunks may have ended by then), then after
+  // chunks end, with the records done and the records of the file, rising. While one call on the
+  // whole text gives the answer after a failed chunk, the count goes on at the pace the chunks had,
+  // short of the end. Not called for a file of one chunk or one that cannot be cut.
   std::function<void(std::size_t done, std::size_t total)> progress;
   // When it becomes true (set from any thread, or from a signal handler),
   // no further chunk starts; the run returns kRunCancelled once the chunks
@@ -61,11 +62,14 @@ struct RunControl {
 // returns the core's RecoverResult (whatever its ok) or a bridge error text,
 // byte for byte what core.Recover(shard1, shard2, shard3, csv) gives: on
 // success the header, every chunk's key records in file order and the tip
-// line; on any failure of a chunk, or when the text cannot be cut, the
+// line (joined on the calling thread as the chunks end); on any failure of a
+// chunk, or when the text cannot be cut, the
 // answer of one call on the whole text, stoppable (whole_call.h). Returns
 // kRunCancelled when `control` stopped it. Every chunk's output is wiped when
 // released. A worker thread the system refuses is no failure: the run goes on
-// with those that started, or on the calling thread. `control` may be null.
+// with those that started, or on the calling thread. What the progress
+// callback throws (or running out of memory on the calling thread) is thrown
+// once the pool's threads have ended. `control` may be null.
 std::variant<RecoverResult, SecureString> RecoverInChunks(
     const CoreBridge& core, std::string_view shard1, std::string_view shard2,
     std::string_view shard3, std::string_view csv, const ChunkSettings& settings,

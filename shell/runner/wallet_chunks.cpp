@@ -1,38 +1,41 @@
 #include "runner/wallet_chunks.h"
 
-#include "common/csv_reader.h"
-
 namespace kestrune::shell {
 
-std::optional<WalletChunks> SplitWallet(std::string_view text, std::size_t per_chunk) {
-  CsvReader reader(text);
-  CsvRecord record;
-  if (reader.Read(&record).status != CsvStatus::kRecord) return std::nullopt;
-  WalletChunks out;
-  out.header = text.substr(0, reader.Offset());
-  std::size_t begin = reader.Offset();
-  std::size_t count = 0;
+WalletCutter::WalletCutter(std::string_view text, std::size_t per_piece)
+    : text_(text), per_piece_(per_piece), reader_(text) {}
+
+bool WalletCutter::ReadHeader() {
+  if (reader_.Read(&record_).status != CsvStatus::kRecord) return false;
+  begin_ = reader_.Offset();
+  header_ = text_.substr(0, begin_);
+  return true;
+}
+
+WalletCutter::Cut WalletCutter::Next(WalletChunk* piece) {
+  if (ended_) return Cut::kEnd;
+  std::size_t count = carried_ ? 1 : 0;
+  carried_ = false;
   for (;;) {
-    const CsvRead read = reader.Read(&record);
-    if (read.status == CsvStatus::kError) return std::nullopt;
-    if (read.status == CsvStatus::kRecord) ++count;
-    const bool end = read.status == CsvStatus::kEnd;
-    if ((end && count > 0) || count == per_chunk) {
-      // At the end the reader has consumed every byte, trailing empty lines too.
-      const std::size_t stop = end ? text.size() : reader.Offset();
-      out.chunks.push_back({text.substr(begin, stop - begin), count});
-      out.records += count;
-      begin = stop;
-      count = 0;
+    // A full piece ends where its last record's line does, unless no record
+    // follows: then it also takes the empty lines up to the end.
+    const std::size_t stop = count == per_piece_ ? reader_.Offset() : text_.size();
+    const CsvRead read = reader_.Read(&record_);
+    if (read.status == CsvStatus::kError) return Cut::kError;
+    if (read.status == CsvStatus::kRecord && count < per_piece_) {
+      ++count;
+      continue;
     }
-    if (end) {
-      // Empty lines after a cut at the last record belong to the last chunk.
-      if (begin < text.size() && !out.chunks.empty()) {
-        const char* first = out.chunks.back().records.data();
-        out.chunks.back().records = text.substr(first - text.data());
-      }
-      return out;
+    if (read.status == CsvStatus::kEnd) {
+      ended_ = true;
+      if (count == 0) return Cut::kEnd;
     }
+    // At the end the reader has consumed every byte, trailing empty lines too.
+    const std::size_t end = ended_ ? text_.size() : stop;
+    *piece = {text_.substr(begin_, end - begin_), count};
+    begin_ = end;
+    carried_ = !ended_;
+    return Cut::kPiece;
   }
 }
 

@@ -816,7 +816,7 @@ def fallback_stop_cases():
     that cannot be cut into records), on one processor; and threads the system refuses."""
     records = 150000  # seconds of work on one processor of any speed
     chunk = 1000  # records of the runner's largest chunk
-    last_piece = 125  # and of its smallest, the failing last one
+    last_piece = 50  # and of its smallest, the failing last one
     wallet_dir = tempfile.mkdtemp(prefix="kestrune-cli-")
     bad_last = os.path.join(wallet_dir, "bad-last.csv")
     write("bad-last.csv", with_bad_last_address(records))(wallet_dir)

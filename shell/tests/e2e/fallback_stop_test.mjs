@@ -18,7 +18,7 @@ const FIXTURE = app.env('KESTRUNE_FIXTURE'); // folder with shares.txt and walle
 const WORK = app.env('KESTRUNE_WORK');       // scratch folder: the big file
 const RECORDS = 100_000;
 const CHUNK = 1000; // records of the runner's largest chunk
-const LAST_PIECE = 125; // and of its smallest, the failing last one
+const LAST_PIECE = 50; // and of its smallest, the failing last one
 const HANG_GUARD_MS = 10000; // a stop that takes longer is stuck, not slow
 const mnemonics = readFileSync(join(FIXTURE, 'shares.txt'), 'utf8').split('\n').slice(0, 3);
 let session;

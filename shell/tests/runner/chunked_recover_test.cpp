@@ -323,6 +323,24 @@ TEST(ChunkedRecover, ReportsProgressOnItsOwnThreadUpToEveryRecord) {
   }
 }
 
+// A callback that throws (out of memory in a page's counter) must reach the
+// caller once the pool's threads have ended, not end the process.
+TEST(ChunkedRecover, ThrowsWhatTheProgressCallbackThrewAfterThePoolEnds) {
+  const CoreBridge core(LinkedCoreApi());
+  const auto shares = Shares();
+  const auto v = Views(shares);
+  const std::string csv = MakeWallet(200, 5);
+  for (const std::size_t throw_at : {std::size_t{0}, std::size_t{50}}) {
+    RunControl control;
+    control.progress = [throw_at](std::size_t done, std::size_t) {
+      if (done >= throw_at) throw std::runtime_error("counter");
+    };
+    EXPECT_THROW(RecoverInChunks(core, v[0], v[1], v[2], csv, SmallChunks(10), &control),
+                 std::runtime_error)
+        << "thrown at " << throw_at << " records done";
+  }
+}
+
 TEST(ChunkedRecover, StopsBetweenChunks) {
   const CoreBridge core(CoreApi{&CountingRecover, &::Version});
   const auto shares = Shares();
