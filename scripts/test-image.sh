@@ -29,17 +29,18 @@
 #     internal disks keep their SHA-256. A control with the firmware's network boot captures
 #     frames from the guest, so an empty capture means something. This boot starts the
 #     ISO's kernel directly, with the ISO's own kernel line plus a serial console to read.
-#  6. (mode scale only) the session's scale: the image boots as a USB stick on a 1024 x 768
-#     and on a 3840 x 2160 screen; the console says it chose 1 and 2, the wizard's title is
-#     twice as tall at 2 (packaging/tests/text_height.py), and at each scale the closing
-#     dialog shows on Alt+F4 and Enter starts the wizard again (wizard-1x.png, wizard-2x.png,
-#     dialog-1x.png, dialog-2x.png). Before everything, in every mode, the scale's decisions
-#     for each screen size, without X (packaging/tests/screen_scale.sh).
+#  6. the session's scale (before 4.): the image boots as a USB stick on a 1280 x 800
+#     screen (QEMU's standard VGA) and on a 3840 x 2160 one; the console says it chose 1
+#     and 2, the wizard's title is twice as tall at 2 (packaging/tests/text_height.py),
+#     and at each scale the closing dialog shows on Alt+F4 and Enter starts the wizard
+#     again (wizard-1x.png, wizard-2x.png, dialog-1x.png, dialog-2x.png). Before
+#     everything, in every mode, the scale's decisions for each screen size, without X
+#     (packaging/tests/screen_scale.sh).
 # KVM is used only when a kernel booted under it prints its first line within 20 s; on
 # these machines it often does not, and TCG takes over.
 # Prints the ISO size, the package count, the accelerator, the boot-to-window seconds, the
-# changed stick's seconds to its console line and to the warning, and the recovery's seconds
-# from the welcome page to power-off.
+# scale's two boots' seconds, the changed stick's seconds to its console line and to the
+# warning, and the recovery's seconds from the welcome page to power-off.
 # Usage: scripts/test-image.sh BUILD_DIR [recovery|medium|scale]   (works in BUILD_DIR/image-test)
 #   recovery: the static check, the recovery by keyboard and its control only, without the
 #             BIOS and Secure Boot machines (to run the recovery again and again)
@@ -135,7 +136,8 @@ echo "accelerator: $accel$([[ -e /dev/kvm ]] || echo ' (no /dev/kvm)')"
 # Boots the machine given by the QEMU arguments and waits for the welcome page: the screen
 # at least 800 pixels across, a quarter or more of it in the page's background colour
 # (#F0F2F5: not a boot menu, a splash or the console) and a tenth or more in its card's
-# white (not the page still loading), the same in two dumps 3 s apart. Prints the seconds;
+# white (not the page still loading; WHITE per cent when set, as the card fills less of a
+# large screen), the same in two dumps 3 s apart. Prints the seconds;
 # keeps SHOT.png. The machine is stopped, unless KEEP_VM=1.
 # Prints the width of the image FILE and the share of it in COLOUR, in per cent.
 share() {
@@ -161,7 +163,7 @@ wait_for_window() {
     # The shares of the screen in the page's background colour and in white, in per cent.
     read -r width page < <(share "$work/now.png" '#F0F2F5')
     read -r width card < <(share "$work/now.png" white)
-    if ((width >= 800 && page >= 25 && card >= 10)); then
+    if ((width >= 800 && page >= 25 && card >= ${WHITE:-10})); then
       sum=$(convert "$work/now.png" rgb:- | sha256sum)
       if [[ $sum == "$last" ]]; then
         cp "$work/now.png" "$shot"
@@ -240,17 +242,19 @@ read -r initrd < <(grep -h -m1 -E '^\s*initrd\s.*/live/' "$work"/grub/*.cfg |
   { echo "no live entry found in the ISO's GRUB menu" >&2; exit 1; }
 echo "kernel line: $kernel $kernel_line console=ttyS0"
 
-if [[ $only == scale ]]; then
-  echo "== The session's scale on a 1024 x 768 and a 3840 x 2160 screen"
+if [[ -z $only || $only == scale ]]; then
+  echo "== The session's scale on a 1280 x 800 and a 3840 x 2160 screen"
+  scale_start=$(date +%s)
   # Boots the image as a USB stick with the ISO's kernel line plus a serial console, on a
-  # screen made by the QEMU arguments after SCALE, and waits for the welcome page
-  # (wizard-SCALEx.png); the console must say the session chose SCALE. Then Alt+F4 brings
-  # the closing dialog (dialog-SCALEx.png: a still screen with some of the dialog's
-  # background, #F6F5F4), and Enter, its default, starts the wizard again.
+  # screen made by the QEMU arguments after SCALE and WHITE, and waits for the welcome page
+  # with WHITE per cent of the card's white (wizard-SCALEx.png); the console must say the
+  # session chose SCALE. Then Alt+F4 brings the closing dialog (dialog-SCALEx.png: a still
+  # screen with some of the dialog's background, #F6F5F4), and Enter, its default, starts
+  # the wizard again.
   scale_boot() {
-    local scale=$1 line
-    shift
-    KEEP_VM=1 boot_to_window "$work/wizard-${scale}x.png" 1500 pc -m 3072 -smp 2 "$@" \
+    local scale=$1 white=$2 line
+    shift 2
+    KEEP_VM=1 WHITE=$white boot_to_window "$work/wizard-${scale}x.png" 1500 pc -m 3072 -smp 2 "$@" \
       -kernel "$work$kernel" -initrd "$work$initrd" -append "$kernel_line console=ttyS0" \
       -device qemu-xhci -drive "if=none,id=medium,format=raw,readonly=on,file=$iso" \
       -device usb-storage,drive=medium,removable=on -serial "file:$work/serial-${scale}x.log"
@@ -276,12 +280,13 @@ if [[ $only == scale ]]; then
       { echo "no closing dialog within 300 s (last screen: $work/dialog-${scale}x.png)" >&2; exit 1; }
     echo "closing dialog at scale $scale: $dialog% dialog (look at $work/dialog-${scale}x.png)"
     "$qmp" qmp.sock '{"execute": "send-key", "arguments": {"keys": [{"type": "qcode", "data": "ret"}]}}' >/dev/null
-    KEEP_VM=1 wait_for_window "$work/again-${scale}x.png" 300 ||
+    KEEP_VM=1 WHITE=$white wait_for_window "$work/again-${scale}x.png" 300 ||
       { echo "Enter in the closing dialog did not start the wizard again" >&2; exit 1; }
     stop_vm
   }
-  scale_boot 1 -vga std
-  scale_boot 2 -device VGA,xres=3840,yres=2160,vgamem_mb=64
+  # The card's white: 18 % of the 1280 x 800 screen at 1, 8 % of the 3840 x 2160 one at 2.
+  scale_boot 1 10 -vga std
+  scale_boot 2 5 -device VGA,xres=3840,yres=2160,vgamem_mb=64
   # The title's first dark rows: twice as tall at scale 2, give or take their edges.
   "$root/packaging/tests/text_height.py" "$work/wizard-1x.png" "$work/wizard-2x.png" |
     tee "$work/text-heights"
@@ -290,8 +295,8 @@ if [[ $only == scale ]]; then
   echo "title text: $one rows at scale 1, $two at scale 2 (ratio $ratio)"
   awk -v r="$ratio" 'BEGIN { exit !(r >= 1.8 && r <= 2.2) }' ||
     { echo "the wizard's text is not drawn twice as tall at scale 2" >&2; exit 1; }
-  echo "image test passed (the scale only)"
-  exit 0
+  echo "the scale's two boots: $(($(date +%s) - scale_start)) s"
+  [[ $only == scale ]] && { echo "image test passed (the scale only)"; exit 0; }
 fi
 
 if [[ $only != recovery ]]; then
