@@ -32,10 +32,10 @@
 #  6. the session's scale (before 4.): the image boots as a USB stick on a 1280 x 800
 #     screen (QEMU's standard VGA) and on a 3840 x 2160 one; the console says it chose 1
 #     and 2, the wizard's title is twice as tall at 2 (packaging/tests/text_height.py),
-#     and at each scale the closing dialog shows on Alt+F4 and Enter starts the wizard
-#     again (wizard-1x.png, wizard-2x.png, dialog-1x.png, dialog-2x.png). Before
-#     everything, in every mode, the scale's decisions for each screen size, without X
-#     (packaging/tests/screen_scale.sh).
+#     and at each scale the closing dialog shows on Alt+F4 and Enter (at 1) or Escape (at
+#     2) starts the wizard again (wizard-1x.png, wizard-2x.png, dialog-1x.png,
+#     dialog-2x.png). Before everything, in every mode, the scale's decisions for each
+#     screen size, without X (packaging/tests/screen_scale.sh).
 # KVM is used only when a kernel booted under it prints its first line within 20 s; on
 # these machines it often does not, and TCG takes over.
 # Prints the ISO size, the package count, the accelerator, the boot-to-window seconds, the
@@ -246,14 +246,14 @@ if [[ -z $only || $only == scale ]]; then
   echo "== The session's scale on a 1280 x 800 and a 3840 x 2160 screen"
   scale_start=$(date +%s)
   # Boots the image as a USB stick with the ISO's kernel line plus a serial console, on a
-  # screen made by the QEMU arguments after SCALE and WHITE, and waits for the welcome page
-  # with WHITE per cent of the card's white (wizard-SCALEx.png); the console must say the
-  # session chose SCALE. Then Alt+F4 brings the closing dialog (dialog-SCALEx.png: a still
-  # screen with some of the dialog's background, #F6F5F4), and Enter, its default, starts
-  # the wizard again.
+  # screen made by the QEMU arguments after SCALE, WHITE and KEY, and waits for the welcome
+  # page with WHITE per cent of the card's white (wizard-SCALEx.png); the console must say
+  # the session chose SCALE. Then Alt+F4 brings the closing dialog (dialog-SCALEx.png: a
+  # still screen with some of the dialog's background, #F6F5F4), and KEY (QEMU's name for
+  # Enter or Escape, both "重新开始") starts the wizard again.
   scale_boot() {
-    local scale=$1 white=$2 line
-    shift 2
+    local scale=$1 white=$2 key=$3 line
+    shift 3
     KEEP_VM=1 WHITE=$white boot_to_window "$work/wizard-${scale}x.png" 1500 pc -m 3072 -smp 2 "$@" \
       -kernel "$work$kernel" -initrd "$work$initrd" -append "$kernel_line console=ttyS0" \
       -device qemu-xhci -drive "if=none,id=medium,format=raw,readonly=on,file=$iso" \
@@ -279,14 +279,14 @@ if [[ -z $only || $only == scale ]]; then
     [[ $shown == yes ]] ||
       { echo "no closing dialog within 300 s (last screen: $work/dialog-${scale}x.png)" >&2; exit 1; }
     echo "closing dialog at scale $scale: $dialog% dialog (look at $work/dialog-${scale}x.png)"
-    "$qmp" qmp.sock '{"execute": "send-key", "arguments": {"keys": [{"type": "qcode", "data": "ret"}]}}' >/dev/null
+    "$qmp" qmp.sock "{\"execute\": \"send-key\", \"arguments\": {\"keys\": [{\"type\": \"qcode\", \"data\": \"$key\"}]}}" >/dev/null
     KEEP_VM=1 WHITE=$white wait_for_window "$work/again-${scale}x.png" 300 ||
-      { echo "Enter in the closing dialog did not start the wizard again" >&2; exit 1; }
+      { echo "$key in the closing dialog did not start the wizard again" >&2; exit 1; }
     stop_vm
   }
   # The card's white: 18 % of the 1280 x 800 screen at 1, 8 % of the 3840 x 2160 one at 2.
-  scale_boot 1 10 -vga std
-  scale_boot 2 5 -device VGA,xres=3840,yres=2160,vgamem_mb=64
+  scale_boot 1 10 ret -vga std
+  scale_boot 2 5 esc -device VGA,xres=3840,yres=2160,vgamem_mb=64
   # The title's first dark rows: twice as tall at scale 2, give or take their edges.
   "$root/packaging/tests/text_height.py" "$work/wizard-1x.png" "$work/wizard-2x.png" |
     tee "$work/text-heights"
