@@ -29,20 +29,28 @@
 #     internal disks keep their SHA-256. A control with the firmware's network boot captures
 #     frames from the guest, so an empty capture means something. This boot starts the
 #     ISO's kernel directly, with the ISO's own kernel line plus a serial console to read.
+#  6. the session's scale (before 4.): the image boots as a USB stick on a 1280 x 800
+#     screen (QEMU's standard VGA) and on a 3840 x 2160 one; the console says it chose 1
+#     and 2, the wizard's title is twice as tall at 2 (packaging/tests/text_height.py),
+#     and at each scale the closing dialog shows on Alt+F4 and Enter (at 1) or Escape (at
+#     2) starts the wizard again (wizard-1x.png, wizard-2x.png, dialog-1x.png,
+#     dialog-2x.png). Before everything, in every mode, the scale's decisions for each
+#     screen size, without X (packaging/tests/screen_scale.sh).
 # KVM is used only when a kernel booted under it prints its first line within 20 s; on
 # these machines it often does not, and TCG takes over.
 # Prints the ISO size, the package count, the accelerator, the boot-to-window seconds, the
-# changed stick's seconds to its console line and to the warning, and the recovery's seconds
-# from the welcome page to power-off.
-# Usage: scripts/test-image.sh BUILD_DIR [recovery|medium]   (works in BUILD_DIR/image-test)
+# scale's two boots' seconds, the changed stick's seconds to its console line and to the
+# warning, and the recovery's seconds from the welcome page to power-off.
+# Usage: scripts/test-image.sh BUILD_DIR [recovery|medium|scale]   (works in BUILD_DIR/image-test)
 #   recovery: the static check, the recovery by keyboard and its control only, without the
 #             BIOS and Secure Boot machines (to run the recovery again and again)
 #   medium:   the static check and the boot from the changed stick only
+#   scale:    the static check and the two boots of 6. only
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 take_build_dir "${1:-}"
 only=${2:-}
-[[ -z $only || $only == recovery || $only == medium ]] || usage_error
+[[ -z $only || $only == recovery || $only == medium || $only == scale ]] || usage_error
 root=$REPO_ROOT
 "$root/scripts/install-deps.sh" image
 need_tools qemu-system-x86_64 xorriso unsquashfs python3 convert mformat mcopy mkfs.ext4 \
@@ -63,6 +71,9 @@ recover_by_keyboard=$root/packaging/tests/recover_by_keyboard.py
 fixture=$root/core/testdata/fixtures/public-1
 echo "ISO size: $(stat -c %s "$iso") bytes"
 echo "packages: $(wc -l <"$root/dist/$name.packages")"
+
+echo "== The session's scale for each screen (no X)"
+"$root/packaging/tests/screen_scale.sh"
 
 echo "== Network drivers in the image"
 xorriso -osirrox on -indev "$iso" -extract /live "$work/live" >/dev/null 2>&1
@@ -125,7 +136,8 @@ echo "accelerator: $accel$([[ -e /dev/kvm ]] || echo ' (no /dev/kvm)')"
 # Boots the machine given by the QEMU arguments and waits for the welcome page: the screen
 # at least 800 pixels across, a quarter or more of it in the page's background colour
 # (#F0F2F5: not a boot menu, a splash or the console) and a tenth or more in its card's
-# white (not the page still loading), the same in two dumps 3 s apart. Prints the seconds;
+# white (not the page still loading; WHITE per cent when set, as the card fills less of a
+# large screen), the same in two dumps 3 s apart. Prints the seconds;
 # keeps SHOT.png. The machine is stopped, unless KEEP_VM=1.
 # Prints the width of the image FILE and the share of it in COLOUR, in per cent.
 share() {
@@ -136,9 +148,13 @@ boot_to_window() {
   local shot=$1 limit=$2
   shift 2
   rm -f qmp.sock
-  local start
-  start=$(date +%s)
   start_vm -machine "$1,accel=$accel" "${@:2}" -qmp "unix:qmp.sock,server=on,wait=off"
+  wait_for_window "$shot" "$limit"
+}
+# The same wait on the running machine: up to LIMIT s for the welcome page, kept as SHOT.
+wait_for_window() {
+  local shot=$1 limit=$2 start
+  start=$(date +%s)
   local last="" width page card sum
   while (($(date +%s) - start < limit)); do
     sleep 3
@@ -147,7 +163,7 @@ boot_to_window() {
     # The shares of the screen in the page's background colour and in white, in per cent.
     read -r width page < <(share "$work/now.png" '#F0F2F5')
     read -r width card < <(share "$work/now.png" white)
-    if ((width >= 800 && page >= 25 && card >= 10)); then
+    if ((width >= 800 && page >= 25 && card >= ${WHITE:-10})); then
       sum=$(convert "$work/now.png" rgb:- | sha256sum)
       if [[ $sum == "$last" ]]; then
         cp "$work/now.png" "$shot"
@@ -225,6 +241,63 @@ read -r initrd < <(grep -h -m1 -E '^\s*initrd\s.*/live/' "$work"/grub/*.cfg |
 [[ -f $work$kernel && -f $work$initrd ]] ||
   { echo "no live entry found in the ISO's GRUB menu" >&2; exit 1; }
 echo "kernel line: $kernel $kernel_line console=ttyS0"
+
+if [[ -z $only || $only == scale ]]; then
+  echo "== The session's scale on a 1280 x 800 and a 3840 x 2160 screen"
+  scale_start=$(date +%s)
+  # Boots the image as a USB stick with the ISO's kernel line plus a serial console, on a
+  # screen made by the QEMU arguments after SCALE, WHITE and KEY, and waits for the welcome
+  # page with WHITE per cent of the card's white (wizard-SCALEx.png); the console must say
+  # the session chose SCALE. Then Alt+F4 brings the closing dialog (dialog-SCALEx.png: a
+  # still screen with some of the dialog's background, #F6F5F4), and KEY (QEMU's name for
+  # Enter or Escape, both "重新开始") starts the wizard again.
+  scale_boot() {
+    local scale=$1 white=$2 key=$3 line
+    shift 3
+    KEEP_VM=1 WHITE=$white boot_to_window "$work/wizard-${scale}x.png" 1500 pc -m 3072 -smp 2 "$@" \
+      -kernel "$work$kernel" -initrd "$work$initrd" -append "$kernel_line console=ttyS0" \
+      -device qemu-xhci -drive "if=none,id=medium,format=raw,readonly=on,file=$iso" \
+      -device usb-storage,drive=medium,removable=on -serial "file:$work/serial-${scale}x.log"
+    line=$(tr -d '\r' <"$work/serial-${scale}x.log" | grep -ao 'kestrune-live session: .*' || true)
+    echo "${line:-no session line on the console}"
+    grep -qxE "kestrune-live session: screen [0-9]+x[0-9]+; 界面缩放: $scale" <<<"$line" ||
+      { echo "the session did not say it chose scale $scale" >&2; exit 1; }
+    "$qmp" qmp.sock '{"execute": "send-key", "arguments": {"keys": [{"type": "qcode", "data": "alt"}, {"type": "qcode", "data": "f4"}]}}' >/dev/null
+    local start last="" sum dialog=0 shown=no
+    start=$(date +%s)
+    while (($(date +%s) - start < 300)); do
+      sleep 3
+      "$qmp" qmp.sock "{\"execute\": \"screendump\", \"arguments\": {\"filename\": \"$work/now.png\", \"format\": \"png\"}}" >/dev/null 2>&1 || continue
+      read -r _ dialog < <(share "$work/now.png" '#F6F5F4')
+      if ((dialog >= 2)); then
+        sum=$(convert "$work/now.png" rgb:- | sha256sum)
+        [[ $sum == "$last" ]] && { shown=yes; break; }
+        last=$sum
+      fi
+    done
+    cp "$work/now.png" "$work/dialog-${scale}x.png" 2>/dev/null || true
+    [[ $shown == yes ]] ||
+      { echo "no closing dialog within 300 s (last screen: $work/dialog-${scale}x.png)" >&2; exit 1; }
+    echo "closing dialog at scale $scale: $dialog% dialog (look at $work/dialog-${scale}x.png)"
+    "$qmp" qmp.sock "{\"execute\": \"send-key\", \"arguments\": {\"keys\": [{\"type\": \"qcode\", \"data\": \"$key\"}]}}" >/dev/null
+    KEEP_VM=1 WHITE=$white wait_for_window "$work/again-${scale}x.png" 300 ||
+      { echo "$key in the closing dialog did not start the wizard again" >&2; exit 1; }
+    stop_vm
+  }
+  # The card's white: 18 % of the 1280 x 800 screen at 1, 8 % of the 3840 x 2160 one at 2.
+  scale_boot 1 10 ret -vga std
+  scale_boot 2 5 esc -device VGA,xres=3840,yres=2160,vgamem_mb=64
+  # The title's first dark rows: twice as tall at scale 2, give or take their edges.
+  "$root/packaging/tests/text_height.py" "$work/wizard-1x.png" "$work/wizard-2x.png" |
+    tee "$work/text-heights"
+  read -r one two < <(awk '{ print $3 }' "$work/text-heights" | paste -sd' ')
+  ratio=$(awk -v a="$one" -v b="$two" 'BEGIN { printf "%.2f", b / a }')
+  echo "title text: $one rows at scale 1, $two at scale 2 (ratio $ratio)"
+  awk -v r="$ratio" 'BEGIN { exit !(r >= 1.8 && r <= 2.2) }' ||
+    { echo "the wizard's text is not drawn twice as tall at scale 2" >&2; exit 1; }
+  echo "the scale's two boots: $(($(date +%s) - scale_start)) s"
+  [[ $only == scale ]] && { echo "image test passed (the scale only)"; exit 0; }
+fi
 
 if [[ $only != recovery ]]; then
   echo "== A stick with one byte changed in a file of the medium"
