@@ -96,11 +96,15 @@ async function reviewText(driver) {
   return app.textOf(driver, '.batch-review');
 }
 
-/** Names the save dialog proposes, then saves at `path`; waits for `route`. */
+/** Checks the name the save dialog proposes, then saves at `path`; waits for `route`, shown from its top. */
 async function saveAs(driver, proposed, path, route, shot = null) {
   assert.equal(await app.proposedNameInDialog(SAVE), proposed);
   await app.chooseInDialog(SAVE, path, shot);
   await app.waitForRoute(driver, route, 60000);
+  // Left from below a long review, the next page must not open past its title.
+  const top = await driver.executeScript(
+    `return document.querySelector('.success-title, h1, h2')?.getBoundingClientRect().top ?? -1`);
+  assert.ok(top >= 0, `${route} opens at its top (title at ${top})`);
 }
 
 /** Asserts that the review lists one row per kit batch line and every family's network. */
