@@ -107,6 +107,13 @@ async function saveAs(driver, proposed, path, route, shot = null) {
   assert.ok(top >= 0, `${route} opens at its top (title at ${top})`);
 }
 
+/** Takes the screenshot `name` once the page's animations (the check mark's growing) have ended. */
+async function settledShot(driver, name) {
+  await app.waitFor('the animations to end', () => driver.executeScript(
+    `return document.getAnimations().every((a) => a.playState !== 'running')`));
+  app.screenshot(name);
+}
+
 /** Asserts that the review lists one row per kit batch line and every family's network. */
 function assertReviewsKitBatch(text) {
   for (const network of ['BNB Smart Chain', '比特币', 'Tron', 'Solana']) {
@@ -170,7 +177,7 @@ test('the drill by keyboard alone: band, kit mnemonics shown, watch-only export,
   const signed = join(WORK, 'practice-signed_transactions.jsonl');
   await saveAs(driver, 'practice-signed_transactions.jsonl', signed, '/signed');
   assert.equal(await app.textOf(driver, '.saved-file .file-name'), 'practice-signed_transactions.jsonl');
-  app.screenshot('signing-drill-signed');
+  await settledShot(driver, 'signing-drill-signed');
   checkSigned(signed);
 });
 
@@ -209,7 +216,7 @@ test('from the welcome page: mnemonics through the signing steps, review, saved,
   for (const command of ['cast publish', 'sendrawtransaction', 'trx.sendRawTransaction']) {
     assert.ok((await app.textOf(driver, '.next-steps')).includes(command), `the next steps name ${command}`);
   }
-  app.screenshot('signing-signed');
+  await settledShot(driver, 'signing-signed');
   assert.equal(statSync(signed).mode & 0o777, 0o600);
   checkSigned(signed);
 });
@@ -258,14 +265,26 @@ test('from an age key file with its passphrase typed: signed; no key or passphra
 
 test('refusals shown with their line, nothing saved', async () => {
   const { driver } = session;
-  const [first, ...rest] = readFileSync(BATCH, 'utf8').split('\n').filter((line) => line.trim() !== '');
-  const line = JSON.parse(rest[0]);
-  line.from = '0x000000000000000000000000000000000000dEaD';
-  const foreign = join(WORK, 'foreign-sender.jsonl');
-  writeFileSync(foreign, [first, JSON.stringify(line), ...rest.slice(1)].join('\n') + '\n');
+  const lines = readFileSync(BATCH, 'utf8').split('\n').filter((line) => line.trim() !== '');
+  // Writes the kit batch with line `n` (from 1) changed by `change`; returns its path.
+  const changedBatch = (name, n, change) => {
+    const line = JSON.parse(lines[n - 1]);
+    change(line);
+    const path = join(WORK, name);
+    writeFileSync(path, lines.with(n - 1, JSON.stringify(line)).join('\n') + '\n');
+    return path;
+  };
+  const foreign = changedBatch('foreign-sender.jsonl', 2, (line) => {
+    line.from = '0x000000000000000000000000000000000000dEaD';
+  });
+  // The amount shown is not the one in the bytes that would be signed.
+  const tampered = changedBatch('tampered-tron.jsonl', 4, (line) => {
+    line.tx.raw_data.contract[0].parameter.value.amount += 1000000;
+  });
   const before = saved();
   const cases = [
     { name: 'a line whose sender no key covers', batch: foreign, pins: '', refusal: /^拒绝签名: 第 2 行：/ },
+    { name: 'a tampered Tron line', batch: tampered, pins: '', refusal: /^拒绝签名: 第 4 行：/ },
     { name: 'a destination outside the pinned ones', batch: BATCH, pins: '0x000000000000000000000000000000000000dEaD',
       refusal: /^拒绝签名: 第 1 行：/ },
   ];
