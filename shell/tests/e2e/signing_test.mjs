@@ -141,7 +141,8 @@ test('the drill by keyboard alone: band, kit mnemonics shown, watch-only export,
   await app.waitForRoute(driver, '/shard4');
   await tabTo(driver, '', '.upload-placeholder');
   await pressed(driver, Key.ENTER);
-  await app.chooseInDialog(app.DIALOG_TITLES.walletFile, join(KIT, kit.walletFile));
+  // The bare name: the drill's open dialogs start in the kit's folder.
+  await app.chooseInDialog(app.DIALOG_TITLES.walletFile, kit.walletFile);
   await app.waitFor('the chosen file', async () => (await app.textOf(driver, '.file-name')) === kit.walletFile);
   await pressButton(driver, '完成恢复');
   const keysSaved = join(WORK, 'practice-recovered_data.csv');
@@ -168,8 +169,8 @@ test('the drill by keyboard alone: band, kit mnemonics shown, watch-only export,
   assert.ok(await bandShown(driver), 'the band stays on the signing page');
   assert.equal(await app.textOf(driver, '.source-ready'), '已输入 3 份助记词和钱包数据文件');
   await pressButton(driver, '选择待签名文件');
-  await app.chooseInDialog(app.DIALOG_TITLES.signBatch, BATCH);
-  await app.waitFor('the chosen batch', async () => (await app.textOf(driver, '.file-lines')) !== '');
+  await app.chooseInDialog(app.DIALOG_TITLES.signBatch, kit.batchFile);
+  await app.waitFor('the chosen batch', async () => (await app.textOf(driver, '.file-path-small')) === BATCH);
   await pressButton(driver, '检查交易');
   assertReviewsKitBatch(await reviewText(driver));
   app.screenshot('signing-drill-review');
