@@ -114,6 +114,15 @@ async function settledShot(driver, name) {
   app.screenshot(name);
 }
 
+/** Asserts that the watch-only file `path` holds no private key and the wallet's addresses, in order. */
+function assertWatchOnly(path) {
+  const exported = readFileSync(path, 'utf8');
+  assert.equal(KEYS.filter((key) => exported.includes(key)).length, 0, 'no private key in the watch-only file');
+  const walletAddresses = readFileSync(join(KIT, kit.walletFile), 'utf8').split('\n').slice(1)
+    .filter((line) => line.trim() !== '').map((line) => line.split(',')[4]);
+  assert.deepEqual(JSON.parse(exported).addresses.map((entry) => entry.address), walletAddresses);
+}
+
 /** Asserts that the review lists one row per kit batch line and every family's network. */
 function assertReviewsKitBatch(text) {
   for (const network of ['BNB Smart Chain', '比特币', 'Tron', 'Solana']) {
@@ -158,11 +167,7 @@ test('the drill by keyboard alone: band, kit mnemonics shown, watch-only export,
   await app.chooseInDialog(SAVE, watchOnly);
   await app.waitFor('the export', () => existsSync(watchOnly), 60000);
   await app.waitFor('the export line', async () => (await app.textOf(driver, '.watch-only .file-name')) !== '');
-  const exported = readFileSync(watchOnly, 'utf8');
-  assert.equal(KEYS.filter((key) => exported.includes(key)).length, 0, 'no private key in the watch-only file');
-  const walletAddresses = readFileSync(join(KIT, kit.walletFile), 'utf8').split('\n').slice(1)
-    .filter((line) => line.trim() !== '').map((line) => line.split(',')[4]);
-  assert.deepEqual(JSON.parse(exported).addresses.map((entry) => entry.address), walletAddresses);
+  assertWatchOnly(watchOnly);
 
   await pressButton(driver, '签名交易');
   await app.waitForRoute(driver, '/sign');
@@ -312,4 +317,21 @@ test('refusals shown with their line, nothing saved', async () => {
     assert.equal(app.windowId(SAVE), '', `${c.name}: no save dialog`);
   }
   assert.deepEqual(saved(), before, 'nothing saved');
+});
+
+test('the verified page exports the watch-only wallet', async () => {
+  const { driver } = session;
+  await (await app.button(driver, '返回首页')).click();
+  await app.enterMnemonics(driver, kit.mnemonics, null);
+  await driver.findElement(By.css('.upload-placeholder')).click();
+  await app.chooseInDialog(app.DIALOG_TITLES.walletFile, join(KIT, kit.walletFile));
+  await app.waitFor('the chosen file', async () => (await app.textOf(driver, '.file-name')) === kit.walletFile);
+  await (await app.button(driver, '仅验证备份')).click();
+  await app.waitForRoute(driver, '/verified', 60000);
+  await (await app.button(driver, '导出观察钱包')).click();
+  const watchOnly = join(WORK, 'watch_only.json');
+  assert.equal(await app.proposedNameInDialog(SAVE), 'watch_only.json');
+  await app.chooseInDialog(SAVE, watchOnly);
+  await app.waitFor('the export line', async () => (await app.textOf(driver, '.watch-only .file-name')) !== '', 60000);
+  assertWatchOnly(watchOnly);
 });
