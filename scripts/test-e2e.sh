@@ -8,7 +8,10 @@
 # (overlay, turning spinner, the count of records done rising, "取消" and a
 # close during the run) while a 100,000-record wallet is recovered, "取消"
 # while one call on the whole text answers for a failed last chunk, the
-# encrypted save opened by the age command, step 4's runs refused where the
+# encrypted save opened by the age command, signing in the window (the
+# drill by keyboard, the watch-only export, batches signed from the mnemonics
+# and from an age key file and checked by outside libraries, refusals with
+# nothing saved), step 4's runs refused where the
 # way out is no default route, and the start page while online. Every part
 # runs in its own network namespace (loopback only, or for the parts about
 # routes a dummy or virtual interface) and its own mount and process
@@ -35,6 +38,13 @@ echo "== offline: a 100,000-record wallet, the window alive while it recovers"
 
 echo "== offline: a failed last chunk, \"取消\" during the one call on the whole text"
 "$harness/in_namespace.sh" 300 "$build" "$parts" fallback "$fixtures" || status=1
+
+# The signed batches are checked by the signing tests' outside libraries.
+for family in evm btc tron solana; do
+  npm_ci_if_stale "$REPO_ROOT/signing/tests/${family}_vectors" --loglevel=error >/dev/null
+done
+echo "== offline: signing in the window, the drill, the watch-only export, refusals"
+"$harness/in_namespace.sh" 300 "$build" "$parts" signing "$shots" || status=1
 
 echo "== ways out without a default route: step 4's runs refused by the shell"
 "$harness/in_namespace.sh" 300 "$build" "$parts" routes "$fixtures" "$shots" || status=1

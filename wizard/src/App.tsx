@@ -1,4 +1,5 @@
 import { BrowserRouter, Route, Routes } from 'react-router-dom';
+import { useTopOfEachPage } from './components/pageScroll';
 import { useDocumentDragCancel } from './guard/dragCancel';
 import { KeyFilePage } from './pages/KeyFilePage';
 import { MnemonicPage } from './pages/MnemonicPage';
@@ -18,9 +19,10 @@ export const ROUTER_FUTURE = { v7_startTransition: false, v7_relativeSplatPath: 
 
 /**
  * The drill's band (during a drill) over the route table; any other path shows nothing
- * but the page background.
+ * but the page background. Each page opens at its top.
  */
 export function AppRoutes() {
+  useTopOfEachPage();
   return (
     <>
       <PracticeBand />

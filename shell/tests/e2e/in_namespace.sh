@@ -6,6 +6,7 @@
 #            liveness FIXTURES SHOT_DIR
 #            fallback FIXTURES
 #            routes FIXTURES SHOT_DIR
+#            signing SHOT_DIR
 #            online SHOT_DIR
 # offline (in its own network namespace, loopback only): the whole recovery
 # under strace with fresh empty user folders, then the figures (network
@@ -17,6 +18,8 @@
 # routes: step 4's runs refused by the shell where the way out is a pair of
 # /1 routes, which the web view's network monitor does not count; then the
 # start page's refusal with a default route in table 100 and a rule.
+# signing (offline): the signing pages with the shell's commands, the drill
+# and the watch-only export, on the practice kit of the source tree.
 # online: the start page while the system has a default route, over a dummy
 # interface of this network namespace (nothing is sent).
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -172,6 +175,16 @@ routes)
         run_tests "$here/routes_test.mjs"
     ) || status=1
   done
+  ;;
+signing)
+  export KESTRUNE_SHOT_DIR=$2
+  start_xvfb
+  (
+    user_env "$work/signing-user"
+    mkdir -p "$work/signing-files"
+    KESTRUNE_APP=$app KESTRUNE_REPO=$(cd "$here/../../.." && pwd) KESTRUNE_WORK=$work/signing-files \
+      run_tests "$here/signing_test.mjs"
+  ) || status=1
   ;;
 online)
   export KESTRUNE_SHOT_DIR=$2
