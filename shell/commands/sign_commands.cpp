@@ -139,6 +139,9 @@ std::optional<Answer> Prepare(PreparedSigning& state, const CommandEnv& env) {
     state.keys.emplace(std::move(std::get<signing::RecoveredKeys>(keys)));
     signing::BatchOptions options;
     options.pinnedRecipients = state.in->pinned;
+    // The page's field, not the terminal tool's option.
+    options.outsidePinned = " 不在允许的收款地址中";
+    options.callUnderPins = "填写了允许的收款地址时拒绝签名";
     auto prepared = signing::PrepareBatch(state.in->batch, *state.keys, options);
     if (const auto* refused = std::get_if<signing::Refused>(&prepared)) {
       state.Wipe();

@@ -187,7 +187,8 @@ TEST_F(SignCommandsTest, RefusalsPassThroughAndNothingIsSaved) {
       {"destination not pinned",
        FromMnemonics(Signing("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed,\n"
                              "bc1qt8qmp62s3rq94tekqurdcmyz8slqvaedhy7ghg")),
-       std::nullopt, "拒绝签名: 第 3 行：", "TLa2f6VPqDgRE67v1736s7bJ8Ray5wYjU7"},
+       std::nullopt, "拒绝签名: 第 3 行：",
+       "接收方 TLa2f6VPqDgRE67v1736s7bJ8Ray5wYjU7 不在允许的收款地址中"},
       {"failed recovery", FromMnemonics(Signing()),
        json{{"data", ""}, {"log_msg", "x"}, {"msg", "第2个助记词错误"}, {"ok", false}}.dump(),
        "第2个助记词错误", ""},

@@ -123,9 +123,10 @@ struct BatchLineReader {
   using KeyIndex = std::map<const RecoveredKey*, std::size_t>;
 
   static std::optional<Refused> Evm(const Json& object, const RecoveredKeys& keys,
-                                    const std::vector<std::string>& pinned, PreparedBatch& batch,
+                                    const BatchOptions& options, PreparedBatch& batch,
                                     KeyIndex& keyIndex, PreparedBatch::Line& line,
                                     BatchLineReview& review) {
+    const std::vector<std::string>& pinned = options.pinnedRecipients;
     if (object.contains("signed") || object.contains("hash")) {
       return Refused{"已带有 signed 或 hash 字段"};
     }
@@ -165,11 +166,11 @@ struct BatchLineReader {
                              std::to_string(chainId) + " 是要使用的网络");
     }
     if (!pinned.empty() && evm.contractCall) {
-      return Refused{"合约调用不是可识别的转账，指定了 --to 时拒绝签名"};
+      return Refused{"合约调用不是可识别的转账，" + options.callUnderPins};
     }
     for (const EvmTransfer& t : evm.transfers) {
       if (!RecipientAllowed(KeyFamily::kEvm, t.recipient, pinned, keys)) {
-        return Refused{"接收方 " + t.recipient + " 不在 --to 指定的地址中"};
+        return Refused{"接收方 " + t.recipient + options.outsidePinned};
       }
     }
     // Reviewed: signing takes the form, the chain id, the unsigned bytes
@@ -182,8 +183,9 @@ struct BatchLineReader {
   }
 
   static std::optional<Refused> Solana(const Json& object, const RecoveredKeys& keys,
-                                       const std::vector<std::string>& pinned,
-                                       PreparedBatch::Line& line, BatchLineReview& review) {
+                                       const BatchOptions& options, PreparedBatch::Line& line,
+                                       BatchLineReview& review) {
+    const std::vector<std::string>& pinned = options.pinnedRecipients;
     if (object.contains("transaction") || object.contains("signatures")) {
       return Refused{"已带有 transaction 或 signatures 字段"};
     }
@@ -211,19 +213,20 @@ struct BatchLineReader {
       }
     }
     if (!pinned.empty() && !solana.calls.empty()) {
-      return Refused{"程序调用不是可识别的转账，指定了 --to 时拒绝签名"};
+      return Refused{"程序调用不是可识别的转账，" + options.callUnderPins};
     }
     for (const SolanaTransfer& t : solana.transfers) {
       if (!RecipientAllowed(KeyFamily::kSolana, t.recipient, pinned, keys)) {
-        return Refused{"接收方 " + t.recipient + " 不在 --to 指定的地址中"};
+        return Refused{"接收方 " + t.recipient + options.outsidePinned};
       }
     }
     return std::nullopt;
   }
 
   static std::optional<Refused> Bitcoin(const Json& object, const RecoveredKeys& keys,
-                                        const std::vector<std::string>& pinned, KeyFamily family,
+                                        const BatchOptions& options, KeyFamily family,
                                         PreparedBatch::Line& line, BatchLineReview& review) {
+    const std::vector<std::string>& pinned = options.pinnedRecipients;
     if (object.contains("tx") || object.contains("txid")) return Refused{"已带有 tx 或 txid 字段"};
     const std::string* psbt = StringMember(object, "psbt");
     if (!psbt) return Refused{"缺少 psbt 字段"};
@@ -263,16 +266,17 @@ struct BatchLineReader {
     for (const BtcReviewOutput& o : bitcoin.outputs) {
       if (o.sats == 0 || o.change) continue;
       if (!RecipientAllowed(family, o.address, pinned, keys)) {
-        return Refused{"接收方 " + o.address + " 不在 --to 指定的地址中"};
+        return Refused{"接收方 " + o.address + options.outsidePinned};
       }
     }
     return std::nullopt;
   }
 
   static std::optional<Refused> Tron(const Json& object, const RecoveredKeys& keys,
-                                     const std::vector<std::string>& pinned, PreparedBatch& batch,
+                                     const BatchOptions& options, PreparedBatch& batch,
                                      KeyIndex& keyIndex, PreparedBatch::Line& line,
                                      BatchLineReview& review) {
+    const std::vector<std::string>& pinned = options.pinnedRecipients;
     const auto tx = object.find("tx");
     if (tx == object.end()) return Refused{"缺少 tx 字段"};
     auto read = ReadTronWebTransaction(*tx);
@@ -296,11 +300,11 @@ struct BatchLineReader {
     review.family = KeyFamily::kTron;
     const TronReview& tron = review.detail.emplace<TronReview>(ReviewTronTransaction(tronTx));
     if (!pinned.empty() && tron.contractCall) {
-      return Refused{"合约调用不是可识别的转账，指定了 --to 时拒绝签名"};
+      return Refused{"合约调用不是可识别的转账，" + options.callUnderPins};
     }
     for (const TronTransfer& t : tron.transfers) {
       if (!RecipientAllowed(KeyFamily::kTron, t.recipient, pinned, keys)) {
-        return Refused{"接收方 " + t.recipient + " 不在 --to 指定的地址中"};
+        return Refused{"接收方 " + t.recipient + options.outsidePinned};
       }
     }
     return std::nullopt;
@@ -309,7 +313,6 @@ struct BatchLineReader {
 
 Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys& keys,
                                     const BatchOptions& options) {
-  const std::vector<std::string>& pinned = options.pinnedRecipients;
   constexpr ChainTags tags;
   PreparedBatch batch;
   BatchLineReader::KeyIndex keyIndex;
@@ -338,22 +341,22 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
     review.chain = *chain;
     if (tags.IsEvm(*chain)) {
       if (auto refused =
-              BatchLineReader::Evm(object, keys, pinned, batch, keyIndex, line, review)) {
+              BatchLineReader::Evm(object, keys, options, batch, keyIndex, line, review)) {
         return AtLine(number, refused->reason);
       }
     } else if (tags.IsSolana(*chain)) {
-      if (auto refused = BatchLineReader::Solana(object, keys, pinned, line, review)) {
+      if (auto refused = BatchLineReader::Solana(object, keys, options, line, review)) {
         return AtLine(number, refused->reason);
       }
     } else if (tags.IsBtcMainNet(*chain) || tags.IsBtcTestNet3(*chain)) {
       const KeyFamily family =
           tags.IsBtcMainNet(*chain) ? KeyFamily::kBitcoin : KeyFamily::kBitcoinTestnet;
-      if (auto refused = BatchLineReader::Bitcoin(object, keys, pinned, family, line, review)) {
+      if (auto refused = BatchLineReader::Bitcoin(object, keys, options, family, line, review)) {
         return AtLine(number, refused->reason);
       }
     } else if (tags.IsTron(*chain)) {
       if (auto refused =
-              BatchLineReader::Tron(object, keys, pinned, batch, keyIndex, line, review)) {
+              BatchLineReader::Tron(object, keys, options, batch, keyIndex, line, review)) {
         return AtLine(number, refused->reason);
       }
     } else {

@@ -34,6 +34,10 @@ struct BatchOptions {
   // or one of the wallet's own addresses (change), and a contract call that
   // is not a recognised transfer is refused.
   std::vector<std::string> pinnedRecipients;
+  // How the refusals name that list: by default the terminal tool's option;
+  // the window names its field instead.
+  std::string outsidePinned = " 不在 --to 指定的地址中";  // after "接收方 ADDRESS"
+  std::string callUnderPins = "指定了 --to 时拒绝签名";   // after "…不是可识别的转账，"
 };
 
 // What one asset sends to one destination over the whole batch.
