@@ -84,15 +84,22 @@ step() {
 # Installs the npm packages of the folder DIR (which has package.json and
 # package-lock.json) with `npm ci`, only when node_modules is missing or older
 # than either file: npm ci writes node_modules/.package-lock.json, touched
-# here too. NPM_ARGS are added to npm's own.
+# here too. NPM_ARGS are added to npm's own. Two builds that share a
+# checkout (the test command's lanes) may ask at once: the lock on the
+# package's lock file lets one install while the other waits, then finds
+# the packages fresh.
 npm_ci_if_stale() {
   local dir=$1 stamp=$1/node_modules/.package-lock.json
   shift
-  if [[ ! -f $stamp || $dir/package-lock.json -nt $stamp || $dir/package.json -nt $stamp ]]; then
-    need_tools npm
-    (cd "$dir" && step 900 npm ci --no-audit --no-fund "$@")
-    touch "$stamp"
-  fi
+  need_tools flock
+  (
+    flock 9
+    if [[ ! -f $stamp || $dir/package-lock.json -nt $stamp || $dir/package.json -nt $stamp ]]; then
+      need_tools npm
+      (cd "$dir" && step 900 npm ci --no-audit --no-fund "$@")
+      touch "$stamp"
+    fi
+  ) 9<"$dir/package-lock.json"
 }
 
 # CMake options of a build with AddressSanitizer and UBSan: the core and its
