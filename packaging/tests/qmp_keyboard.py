@@ -125,19 +125,18 @@ class Machine:
         self.key(combination)
         self.settle(name, before, changed_rows, colour)
 
-    def select_stick(self, step, back_tabs=4):
-        """In a file dialog just shown, moves the focus back to the list of places and selects
-        the stick there: the last device, just above "Other Locations" at the list's end.
-        BACK_TABS Shift+Tab go first: from the open dialog's file list, four lie between the
-        two lists (the name column, the path bar's folder button and its back button); from
-        the save dialog's name field, the way back wraps through its buttons and file list.
-        A key the dialog did not take leaves the focus short of the places, so End must be
-        seen to move the places' selection (the focus is then in that list) and Up to move it
-        a row higher, or one more Shift+Tab goes before trying again. Raises
-        ScreenNotReached naming STEP when the stick is not selected within WAIT_SECONDS."""
+    def select_stick(self, step):
+        """In the open dialog, just shown with the focus in its file list, moves the focus
+        back to the list of places and selects the stick there: the last device, just above
+        "Other Locations" at the list's end. Four Shift+Tab lie between the two lists (the
+        name column, the path bar's folder button and its back button); a key the dialog
+        did not take leaves the focus short of the places, so End must be seen to move the
+        places' selection (the focus is then in that list) and Up to move it a row higher,
+        or one more Shift+Tab goes before trying again. Raises ScreenNotReached naming STEP
+        when the stick is not selected within WAIT_SECONDS."""
         deadline = time.monotonic() + WAIT_SECONDS
         self.settle(step)
-        self.focus(step, *["shift-tab"] * back_tabs)
+        self.focus(step, "shift-tab", "shift-tab", "shift-tab", "shift-tab")
         while True:
             self.focus(step, "end")
             last = selected_place(self.rows())
@@ -150,8 +149,8 @@ class Machine:
             self.focus(step, "shift-tab")
 
     def open_stick(self, step, listed=None):
-        """Opens the place selected in the open or save dialog's list with Enter, which mounts
-        the stick, and waits until the dialog lists it: by default until its files show, the
+        """Opens the place selected in the open dialog's list with Enter, which mounts the
+        stick, and waits until the dialog lists it: by default until its files show, the
         first one selected; given LISTED, a test of the screen's rows now and before Enter,
         until it holds. An Enter that left the screen as it was for PRESS_AGAIN_SECONDS went
         unseen, and is pressed again. Raises ScreenNotReached naming STEP after WAIT_SECONDS."""
@@ -173,9 +172,9 @@ class Machine:
         raise ScreenNotReached(step)
 
     def open_by_name(self, step, name, shots=None, shot=None):
-        """In an open dialog just shown, opens the file NAME of the folder it shows: Ctrl+L
-        brings the location field (seen as the screen changing), NAME is typed there, relative
-        to that folder, and Enter opens it, which closes the dialog (seen as a new screen).
+        """In an open dialog, opens the file NAME: Ctrl+L brings the location field (seen as
+        the screen changing), NAME is typed there (a bare name is taken in the folder the
+        dialog shows), and Enter opens it, which closes the dialog (seen as a new screen).
         Given SHOTS and SHOT, keeps a screendump with the name typed. Raises ScreenNotReached
         naming STEP."""
         self.settle(step)
