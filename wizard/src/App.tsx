@@ -8,6 +8,7 @@ import { SuccessPage } from './pages/SuccessPage';
 import { VerifiedPage } from './pages/VerifiedPage';
 import { WelcomePage } from './pages/WelcomePage';
 import { PracticeBand } from './practice/PracticeBand';
+import { useTopOnNewPage } from './routing/useTopOnNewPage';
 import { RecoveryProvider } from './state/RecoveryContext';
 
 /**
@@ -18,9 +19,10 @@ export const ROUTER_FUTURE = { v7_startTransition: false, v7_relativeSplatPath: 
 
 /**
  * The drill's band (during a drill) over the route table; any other path shows nothing
- * but the page background.
+ * but the page background. Each new page opens at its top.
  */
 export function AppRoutes() {
+  useTopOnNewPage();
   return (
     <>
       <PracticeBand />
