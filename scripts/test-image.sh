@@ -41,16 +41,22 @@
 # Prints the ISO size, the package count, the accelerator, the boot-to-window seconds, the
 # scale's two boots' seconds, the changed stick's seconds to its console line and to the
 # warning, and the recovery's seconds from the welcome page to power-off.
-# Usage: scripts/test-image.sh BUILD_DIR [recovery|medium|scale]   (works in BUILD_DIR/image-test)
+# Usage: scripts/test-image.sh BUILD_DIR [recovery|medium|scale|drill]   (works in BUILD_DIR/image-test)
 #   recovery: the static check, the recovery by keyboard and its control only, without the
 #             BIOS and Secure Boot machines (to run the recovery again and again)
 #   medium:   the static check and the boot from the changed stick only
 #   scale:    the static check and the two boots of 6. only
+#   drill:    the static check and a drill by keyboard only, on the recovery's kind of
+#             machine with a blank FAT stick: the practice kit recovered, its batch signed,
+#             both files saved on the stick; the key file read back with mtools is the kit's
+#             expected one, the signed batch passes scripts/check-practice-batch.sh, the
+#             captures hold 0 frames from the guest and the internal disks keep their SHA-256
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 take_build_dir "${1:-}"
 only=${2:-}
-[[ -z $only || $only == recovery || $only == medium || $only == scale ]] || usage_error
+[[ -z $only || $only == recovery || $only == medium || $only == scale || $only == drill ]] ||
+  usage_error
 root=$REPO_ROOT
 "$root/scripts/install-deps.sh" image
 need_tools qemu-system-x86_64 xorriso unsquashfs python3 convert mformat mcopy mkfs.ext4 \
@@ -297,6 +303,83 @@ if [[ -z $only || $only == scale ]]; then
     { echo "the wizard's text is not drawn twice as tall at scale 2" >&2; exit 1; }
   echo "the scale's two boots: $(($(date +%s) - scale_start)) s"
   [[ $only == scale ]] && { echo "image test passed (the scale only)"; exit 0; }
+fi
+
+# The drill by keyboard (packaging/tests/drill_by_keyboard.py) on the recovery's kind of
+# machine: three NICs on restricted user networks that dump every frame, two internal disks
+# with known bytes, the image as a USB stick and a blank FAT stick, which the save dialog
+# mounts. After power-off the stick holds the kit's expected key file and a signed batch
+# that the outside libraries verify. Prints the drill's seconds from the welcome page to
+# power-off; the screens of each step stay in drill-shots/.
+drill_by_keyboard() {
+  local kit=$root/packaging/practice shots=$work/drill-shots
+  mkdir -p "$work/internal" "$shots"
+  head -c 1M /dev/urandom >"$work/internal/known.bin"
+  truncate -s 64M "$work/internal-sata.img" "$work/internal-nvme.img"
+  mkfs.ext4 -q -F -L INTERNAL -d "$work/internal" "$work/internal-sata.img"
+  mkswap -q -L INTERNALSWAP "$work/internal-nvme.img" >/dev/null
+  local disks_before disks_after
+  disks_before=$(cd "$work" && sha256sum internal-sata.img internal-nvme.img)
+  truncate -s 64M "$work/stick.img"
+  mformat -i "$work/stick.img" -v STICK ::
+  local nics=() name device
+  for name in e1000 virtio usb; do
+    case $name in
+      e1000) device=e1000,romfile= ;;
+      virtio) device=virtio-net-pci,romfile= ;;
+      usb) device=usb-net ;;
+    esac
+    nics+=(-netdev "user,id=$name,restrict=on"
+      -object "filter-dump,id=dump-$name,netdev=$name,file=$work/$name.pcap"
+      -device "$device,netdev=$name")
+  done
+  KEEP_VM=1 boot_to_window "$work/boot-drill.png" 1500 pc -m 3072 -smp 2 -vga std \
+    -kernel "$work$kernel" -initrd "$work$initrd" -append "$kernel_line console=ttyS0" \
+    -device qemu-xhci "${nics[@]}" \
+    -drive "if=none,id=medium,format=raw,readonly=on,file=$iso" \
+    -device usb-storage,drive=medium,removable=on \
+    -drive "if=none,id=sata,format=raw,file=$work/internal-sata.img" \
+    -device ahci,id=ahci -device ide-hd,drive=sata,bus=ahci.0 \
+    -drive "if=none,id=nvme,format=raw,file=$work/internal-nvme.img" \
+    -device nvme,drive=nvme,serial=internal \
+    -drive "if=none,id=stick,format=raw,file=$work/stick.img" \
+    -device usb-storage,drive=stick,removable=on \
+    -serial "file:$work/serial-drill.log"
+  local drill_start
+  drill_start=$(date +%s)
+  "$root/packaging/tests/drill_by_keyboard.py" qmp.sock "$kit/kit.json" /media/kiosk/STICK "$shots"
+  echo "drill typed; \"关机\" chosen (screens: $shots)"
+  for _ in $(seq 300); do
+    kill -0 "$vm" 2>/dev/null || break
+    sleep 1
+  done
+  if kill -0 "$vm" 2>/dev/null; then
+    echo "the machine did not power off within 300 s of \"关机\"" >&2
+    return 1
+  fi
+  wait "$vm" || true
+  echo "drill, welcome page to power-off: $(($(date +%s) - drill_start)) s"
+  mcopy -n -i "$work/stick.img" ::/practice-recovered_data.csv "$work/practice-recovered_data.csv"
+  mcopy -n -i "$work/stick.img" ::/practice-signed_transactions.jsonl \
+    "$work/practice-signed_transactions.jsonl"
+  cmp -s "$work/practice-recovered_data.csv" "$kit/practice-expected-keys.csv" ||
+    { echo "the stick's practice-recovered_data.csv differs from the kit's expected keys" >&2; return 1; }
+  echo "the stick's practice-recovered_data.csv: the kit's expected keys"
+  "$root/scripts/check-practice-batch.sh" "$work/practice-signed_transactions.jsonl"
+  "$pcap_count" "$work"/e1000.pcap "$work"/virtio.pcap "$work"/usb.pcap | tee "$work/captured"
+  if awk '$2 != 0 { bad = 1 } END { exit !bad }' "$work/captured"; then
+    echo "the guest sent frames" >&2
+    return 1
+  fi
+  disks_after=$(cd "$work" && sha256sum internal-sata.img internal-nvme.img)
+  echo "$disks_after"
+  [[ $disks_after == "$disks_before" ]] || { echo "an internal disk changed" >&2; return 1; }
+}
+if [[ $only == drill ]]; then
+  echo "== A drill by keyboard: the practice kit recovered and its batch signed"
+  drill_by_keyboard
+  echo "image test passed (the drill only)"
+  exit 0
 fi
 
 if [[ $only != recovery ]]; then

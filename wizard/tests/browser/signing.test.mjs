@@ -129,6 +129,9 @@ describe('signing', () => {
     await page.getByRole('button', { name: '签名并保存' }).click();
     await page.waitForURL(/\/signed$/);
     await page.getByText('文件中不含任何私钥').waitFor();
+    // The signing page was scrolled down to its buttons; the signed page opens at its top,
+    // with its title and the saved file's name in view.
+    assert.equal(await page.evaluate(() => window.scrollY), 0);
     assert.equal(await page.locator('.next-steps li').count(), 4);
     assert.equal(await fitsWidth(page), true);
     await shoot(page, '22-signed');
