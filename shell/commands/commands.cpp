@@ -77,8 +77,14 @@ CommandStep SelectKeyFile(const CommandMessage& args, const CommandEnv& env) {
   OpenDialog dialog{.title = "选择钱包数据文件",
                     .filter_name = "CSV 文件",
                     .patterns = {"*.[cC][sS][vV]"},
-                    .folder = {}};
-  if (TrueArg(args, "practice")) dialog.folder = env.practice_folder();
+                    .folder = {},
+                    .file = {}};
+  if (TrueArg(args, "practice")) {
+    dialog.folder = env.practice_folder();
+    // On the kit's wallet file: the folder's expected key file, also a CSV,
+    // sorts first and would otherwise be the one Enter takes.
+    if (auto kit = ReadPracticeKit(dialog.folder)) dialog.file = kit->wallet_file;
+  }
   auto path = env.dialogs.ChooseFileToOpen(dialog);
   if (!path) return Fail("CANCELLED");
   if (path->empty()) return Fail("读取文件失败: the chosen file has no local path");

@@ -15,6 +15,9 @@ struct OpenDialog {
   std::string filter_name;
   std::vector<std::string> patterns;
   std::string folder;  // the folder it starts in (file-system bytes); empty: the toolkit's own
+  // A file selected at first (an absolute path, in `folder`), so that Enter
+  // takes it; empty: none.
+  std::string file;
 };
 
 // What a save dialog shows.

@@ -190,7 +190,8 @@ CommandStep SelectSignBatch(const CommandMessage& args, const CommandEnv& env) {
   OpenDialog dialog{.title = "选择待签名文件",
                     .filter_name = "JSON Lines 文件",
                     .patterns = {"*.[jJ][sS][oO][nN][lL]"},
-                    .folder = {}};
+                    .folder = {},
+                    .file = {}};
   if (TrueArg(args, "practice")) dialog.folder = env.practice_folder();
   auto path = env.dialogs.ChooseFileToOpen(dialog);
   if (!path) return Fail("CANCELLED");
@@ -218,7 +219,8 @@ CommandStep SelectRecoveredKeyFile(const CommandMessage& args, const CommandEnv&
   OpenDialog dialog{.title = "选择私钥文件",
                     .filter_name = "私钥文件（.csv、.age）",
                     .patterns = {"*.[cC][sS][vV]", "*.[aA][gG][eE]"},
-                    .folder = {}};
+                    .folder = {},
+                    .file = {}};
   if (TrueArg(args, "practice")) dialog.folder = env.practice_folder();
   auto path = env.dialogs.ChooseFileToOpen(dialog);
   if (!path) return Fail("CANCELLED");

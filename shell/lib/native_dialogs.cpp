@@ -7,11 +7,14 @@ namespace kestrune::shell {
 namespace {
 
 // Runs a modal chooser with no parent window, starting in `folder` when it
-// is given. Returns the chosen path, the empty path for a choice that has
-// none (a remote location), or nothing when dismissed.
-std::optional<std::string> RunChooser(GtkFileChooserNative* chooser, const std::string& folder) {
+// is given, with `file` selected when it is given. Returns the chosen path,
+// the empty path for a choice that has none (a remote location), or nothing
+// when dismissed.
+std::optional<std::string> RunChooser(GtkFileChooserNative* chooser, const std::string& folder,
+                                      const std::string& file = {}) {
   if (!folder.empty())
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.c_str());
+  if (!file.empty()) gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), file.c_str());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   std::optional<std::string> path;
   if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
@@ -38,7 +41,7 @@ class GtkFileDialogs final : public FileDialogs {
       }
       gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);  // takes the filter
     }
-    return RunChooser(chooser, dialog.folder);
+    return RunChooser(chooser, dialog.folder, dialog.file);
   }
 
   std::optional<std::string> ChooseFileToSave(const SaveDialog& dialog) override {

@@ -325,7 +325,22 @@ TEST_F(SignCommandsTest, PracticeStartsInTheKitAndProposesPracticeNames) {
       EXPECT_EQ(dialogs_.opened[0].title, c.title);
       EXPECT_EQ(dialogs_.opened[0].patterns, c.patterns);
       EXPECT_EQ(dialogs_.opened[0].folder, args.value("practice", false) ? kit_.string() : "");
+      EXPECT_EQ(dialogs_.opened[0].file, "");  // the kit has no description here
     }
+  }
+  // With a kit, the wallet file's dialog starts on the kit's wallet data file,
+  // not on the expected key file that sorts before it.
+  Write(kit_ / "kit.json",
+        R"({"mnemonics":["a","b","c"],"walletFile":"practice-wallet.csv",)"
+        R"("batchFile":"practice-unsigned.jsonl","expectedKeyFile":"practice-expected-keys.csv"})");
+  for (const auto& c : kOpens) {
+    SCOPED_TRACE(c.command);
+    dialogs_.opened.clear();
+    EXPECT_EQ(std::string(Run(c.command, json{{"practice", true}}).text), "CANCELLED");
+    ASSERT_EQ(dialogs_.opened.size(), 1u);
+    EXPECT_EQ(dialogs_.opened[0].file, std::string(c.command) == "select_key_file"
+                                           ? (kit_ / "practice-wallet.csv").string()
+                                           : "");
   }
 }
 
