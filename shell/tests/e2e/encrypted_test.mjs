@@ -23,24 +23,6 @@ before(async () => {
 });
 after(() => session?.quit());
 
-// Records every command message the page posts, with its answer or error:
-// the shell's frozen wrapper looks its handler's postMessage up at each call.
-const TRACE = `
-  const handler = window.webkit.messageHandlers.kestrune;
-  const post = handler.postMessage.bind(handler);
-  window.__commandTrace = [];
-  handler.postMessage = async (message) => {
-    const entry = { message };
-    window.__commandTrace.push(entry);
-    try {
-      entry.answer = await post(message);
-      return entry.answer;
-    } catch (e) {
-      entry.error = String(e && e.message);
-      throw e;
-    }
-  };`;
-
 test('checked, a passphrase twice, saved: an age file of the expected keys, no key in the page', async () => {
   const { driver } = session;
   const fixture = join(FIXTURES, 'public-1');
@@ -49,7 +31,7 @@ test('checked, a passphrase twice, saved: an age file of the expected keys, no k
   await driver.findElement(By.css('.upload-placeholder')).click();
   await app.chooseInDialog('选择钱包数据文件', join(fixture, 'wallet.csv'));
   await app.waitFor('the chosen file', async () => (await app.textOf(driver, '.file-name')) === 'wallet.csv');
-  await driver.executeScript(TRACE);
+  await driver.executeScript(app.COMMAND_TRACE);
 
   await driver.findElement(By.xpath("//label[normalize-space(.)='加密保存私钥文件']/input")).click();
   await driver.findElement(By.css('input[placeholder="输入加密口令"]')).sendKeys(PASSPHRASE);

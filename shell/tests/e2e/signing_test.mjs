@@ -28,28 +28,10 @@ const KEYS = readFileSync(EXPECTED, 'utf8').split('\n').slice(1)
 const SAVE = app.DIALOG_TITLES.save;
 let session;
 
-// Records every command message the page posts, with its answer or error,
-// as encrypted_test.mjs does.
-const TRACE = `
-  const handler = window.webkit.messageHandlers.kestrune;
-  const post = handler.postMessage.bind(handler);
-  window.__commandTrace = [];
-  handler.postMessage = async (message) => {
-    const entry = { message };
-    window.__commandTrace.push(entry);
-    try {
-      entry.answer = await post(message);
-      return entry.answer;
-    } catch (e) {
-      entry.error = String(e && e.message);
-      throw e;
-    }
-  };`;
-
 before(async () => {
   session = await app.startApp(app.env('KESTRUNE_APP'), 4460);
   await app.waitForRoute(session.driver, '/');
-  await session.driver.executeScript(TRACE);
+  await session.driver.executeScript(app.COMMAND_TRACE);
 });
 after(() => session?.quit());
 

@@ -87,6 +87,27 @@ export async function startApp(app, port, timeouts = { pageLoad: 5000, script: 6
   return { driver, quit };
 }
 
+/**
+ * A script that records every command message the page posts, with its answer or error, in
+ * window.__commandTrace: the shell's frozen wrapper looks its handler's postMessage up at
+ * each call. Run it with driver.executeScript once the page has loaded.
+ */
+export const COMMAND_TRACE = `
+  const handler = window.webkit.messageHandlers.kestrune;
+  const post = handler.postMessage.bind(handler);
+  window.__commandTrace = [];
+  handler.postMessage = async (message) => {
+    const entry = { message };
+    window.__commandTrace.push(entry);
+    try {
+      entry.answer = await post(message);
+      return entry.answer;
+    } catch (e) {
+      entry.error = String(e && e.message);
+      throw e;
+    }
+  };`;
+
 /** Saves a picture of the whole virtual screen as SHOT_DIR/`name`.png (nothing when SHOT_DIR is unset). */
 export function screenshot(name) {
   const dir = process.env.KESTRUNE_SHOT_DIR;
