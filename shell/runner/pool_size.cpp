@@ -1,22 +1,11 @@
 #include "runner/pool_size.h"
 
-#include <sched.h>
-
 #include <algorithm>
-#include <thread>
+
+#include "common/processors.h"
 
 namespace kestrune::shell {
 
-std::size_t PoolSize() {
-  std::size_t cpus = 0;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    cpus = static_cast<std::size_t>(CPU_COUNT(&set));
-  } else {
-    cpus = std::thread::hardware_concurrency();
-  }
-  return std::clamp<std::size_t>(cpus, 1, kMaxPoolThreads);
-}
+std::size_t PoolSize() { return std::min(ProcessorsAvailable(), kMaxPoolThreads); }
 
 }  // namespace kestrune::shell

@@ -9,9 +9,8 @@ namespace kestrune::shell {
 // outweigh their start.
 inline constexpr std::size_t kMaxPoolThreads = 16;
 
-// Returns the number of processors this process may run on
-// (sched_getaffinity), at least 1 and at most kMaxPoolThreads. Never fails:
-// when the system does not say, it falls back to the hardware's count.
+// Returns ProcessorsAvailable() (common/processors.h), at most
+// kMaxPoolThreads. Never fails.
 std::size_t PoolSize();
 
 }  // namespace kestrune::shell
