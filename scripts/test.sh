@@ -79,10 +79,11 @@ asan_tests() {
 
 tsan_tests() {
   configure_thread_sanitized build/tsan
-  cmake --build build/tsan -j "$cores" --target runner_tests
+  cmake --build build/tsan -j "$cores" --target runner_tests signing_tests
   # The large wallet's row is left out: under the sanitizer it takes minutes.
+  # The signing tests sign on several threads (and the rest take seconds).
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure --no-tests=error \
-    -j "$cores" --timeout 1200 -L runner -E LargeBenchWallet
+    -j "$cores" --timeout 1200 -L 'runner|signing' -E LargeBenchWallet
 }
 
 image_build() {

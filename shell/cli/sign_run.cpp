@@ -13,6 +13,7 @@
 #include "commands/file_io.h"
 #include "commands/recovered_key_file.h"
 #include "common/control_chars.h"
+#include "common/processors.h"
 #include "keys/recovered_keys.h"
 
 namespace kestrune::cli {
@@ -89,23 +90,26 @@ int RunSignAction(const Options& options) {
     return Failed("拒绝签名: " + refused->reason + "\n未保存任何文件");
   }
   const signing::PreparedBatch& batch = std::get<signing::PreparedBatch>(prepared);
-  // Piece by piece: a batch of 100,000 lines has some 40 MB of review. The
-  // pieces end at line ends, so no character is split between two.
-  signing::WriteBatchReview(batch.review(), [](std::string_view piece) {
-    std::fputs(VisibleControls(piece).c_str(), stdout);
-  });
+  // Piece by piece, each line's review made as it is printed: a batch of
+  // 100,000 lines has some 40 MB of review. The pieces end at line ends, so
+  // no character is split between two.
+  signing::WriteBatchReview(
+      batch, [](std::string_view piece) { std::fputs(VisibleControls(piece).c_str(), stdout); });
   std::fflush(stdout);
   if (!options.yes && !Confirmed()) {
     std::fputs("已取消，未保存任何文件\n", stderr);
     return kExitFailed;
   }
 
-  const std::size_t lines = batch.review().lines.size();
+  const std::size_t lines = batch.size();
   auto signed_batch = [&] {
     ProgressLine line;
-    return signing::SignBatch(batch, [&line, lines](std::size_t done, std::size_t total) {
-      if (lines >= kProgressFrom && (done % 256 == 0 || done == total)) line.Show(done, total);
-    });
+    signing::SignSettings settings;
+    settings.threads = ProcessorsAvailable();
+    settings.progress = [&line, lines](std::size_t done, std::size_t total) {
+      if (lines >= kProgressFrom) line.Show(done, total);
+    };
+    return signing::SignBatch(batch, settings);
   }();
   if (const auto* refused = std::get_if<signing::Refused>(&signed_batch)) {
     return Failed("签名失败: " + refused->reason + "\n未保存任何文件");

@@ -15,6 +15,7 @@
 #include "commands/file_io.h"
 #include "commands/recovered_key_file.h"
 #include "common/json_string.h"
+#include "common/processors.h"
 #include "common/utf8.h"
 #include "keys/recovered_keys.h"
 
@@ -171,11 +172,11 @@ const char* FamilyName(signing::KeyFamily family) {
 }
 
 // The batch's families in order of first use, as a JSON array.
-std::string FamiliesJson(const signing::BatchReview& review) {
+std::string FamiliesJson(const signing::PreparedBatch& batch) {
   std::vector<std::string_view> seen;
   std::string out = "[";
-  for (const signing::BatchLineReview& line : review.lines) {
-    const std::string_view name = FamilyName(line.family);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const std::string_view name = FamilyName(batch.family(i));
     if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
     if (!seen.empty()) out += ',';
     seen.push_back(name);
@@ -269,9 +270,10 @@ CommandStep SignAndSaveBatch(const CommandMessage& args, const CommandEnv& env) 
     if (path->empty()) return Fail("保存文件失败: the chosen location has no local path");
     state->path = *path;
     return OffThreadWork([state] {
-      const std::size_t lines = state->batch->review().lines.size();
-      const std::string families = FamiliesJson(state->batch->review());
-      auto signed_batch = signing::SignBatch(*state->batch);
+      const std::size_t lines = state->batch->size();
+      const std::string families = FamiliesJson(*state->batch);
+      auto signed_batch = signing::SignBatch(
+          *state->batch, signing::SignSettings{.threads = ProcessorsAvailable(), .progress = {}});
       state->Wipe();
       if (const auto* refused = std::get_if<signing::Refused>(&signed_batch)) {
         return Fail("签名失败: " + refused->reason);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "evm/evm_chains.h"
 #include "evm/evm_signer.h"
 #include "shared/amount.h"
+#include "shared/parallel.h"
 #include "solana/solana_signer.h"
 #include "tron/tron_address.h"
 #include "tron/tron_signer.h"
@@ -117,6 +119,89 @@ class Totals {
 
 }  // namespace
 
+struct PreparedBatch::Line {
+  std::string_view text;  // the line as read, in the batch text
+  // EVM: its object as dumped, where that differs from text (the output
+  // adds two members to the dumped object).
+  std::unique_ptr<const std::string> dumped;
+  std::string chain;
+  std::size_t number = 0;  // 1-based line number in the batch file
+  KeyFamily family = KeyFamily::kEvm;
+  std::size_t key = 0;  // in keys_ (EVM) or tronKeys_ (Tron)
+  struct SolanaLine {
+    SolanaMessage message;
+    std::vector<const SecureBytes*> signerKeys;  // per required signer; null: not ours
+  };
+  struct BtcLine {
+    Psbt psbt;
+    std::vector<std::optional<BtcSigningKey>> inputKeys;  // per input; empty: not signed
+  };
+  // What the line's family signs, and only that: an EVM line its unsigned
+  // bytes (read again when reviewed or signed, which costs little beside a
+  // signature), the others their read form.
+  std::variant<std::vector<std::uint8_t>, std::unique_ptr<TronTransaction>,
+               std::unique_ptr<SolanaLine>, std::unique_ptr<BtcLine>>
+      payload;
+
+  // The EVM transaction, read again from its unsigned bytes.
+  EvmTransaction Evm() const {
+    return std::get<EvmTransaction>(ReadEvmTransaction(std::get<0>(payload)));
+  }
+  const TronTransaction& Tron() const { return *std::get<1>(payload); }
+  const SolanaLine& Solana() const { return *std::get<2>(payload); }
+  const BtcLine& Bitcoin() const { return *std::get<3>(payload); }
+};
+
+PreparedBatch::PreparedBatch() = default;
+PreparedBatch::PreparedBatch(PreparedBatch&&) noexcept = default;
+PreparedBatch& PreparedBatch::operator=(PreparedBatch&&) noexcept = default;
+PreparedBatch::~PreparedBatch() = default;
+
+namespace {
+
+using Line = PreparedBatch::Line;
+
+BtcNetwork NetworkOf(KeyFamily family) {
+  return family == KeyFamily::kBitcoin ? BtcNetwork::kMain : BtcNetwork::kTest;
+}
+
+// The family reviews as a batch shows them: the family's own review, with
+// what only the batch knows added to its warnings.
+EvmReview EvmLineReview(const EvmTransaction& tx, const EvmAddress& sender,
+                        const std::string& chain) {
+  EvmReview evm = ReviewEvmTransaction(tx, sender);
+  if (!EvmChainIdOfTag(chain) && chain != "evm") {
+    evm.warnings.push_back("链标签 " + chain +
+                           " 不对应已知的 chain id，无法核对网络：请确认 chain id " +
+                           std::to_string(tx.chainId) + " 是要使用的网络");
+  }
+  return evm;
+}
+
+// Says each required signer that is not the wallet's.
+void AddForeignSignerWarnings(const Line::SolanaLine& line, SolanaReview& solana) {
+  for (std::size_t i = 0; i < line.signerKeys.size() && i < solana.signers.size(); ++i) {
+    if (!line.signerKeys[i]) {
+      solana.warnings.push_back("签名方 " + solana.signers[i] +
+                                " 不是本钱包的地址，其签名位置留空，需由其持有人签名");
+    }
+  }
+}
+
+SolanaReview SolanaLineReview(const Line::SolanaLine& line) {
+  SolanaReview solana = ReviewSolanaMessage(line.message);
+  AddForeignSignerWarnings(line, solana);
+  return solana;
+}
+
+Outcome<BtcReview> BtcLineReview(const Psbt& psbt, KeyFamily family, const RecoveredKeys& keys) {
+  return ReviewPsbt(psbt, NetworkOf(family), [&](std::string_view address) {
+    return keys.Find(family, address) != nullptr;
+  });
+}
+
+}  // namespace
+
 // Reads, checks and reviews one line of each family into a prepared batch.
 struct BatchLineReader {
   // Into batch.keys_ or batch.tronKeys_, by the key's family.
@@ -124,8 +209,7 @@ struct BatchLineReader {
 
   static std::optional<Refused> Evm(const Json& object, const RecoveredKeys& keys,
                                     const BatchOptions& options, PreparedBatch& batch,
-                                    KeyIndex& keyIndex, PreparedBatch::Line& line,
-                                    BatchLineReview& review) {
+                                    KeyIndex& keyIndex, Line& line, BatchLineReview& review) {
     const std::vector<std::string>& pinned = options.pinnedRecipients;
     if (object.contains("signed") || object.contains("hash")) {
       return Refused{"已带有 signed 或 hash 字段"};
@@ -148,23 +232,19 @@ struct BatchLineReader {
     }
     auto read = ReadEvmTransactionHex(*tx);
     if (IsRefused(read)) return std::get<Refused>(read);
+    EvmTransaction& evmTx = std::get<EvmTransaction>(read);
     // An operator reviewing a line tagged for one network must not sign a
     // transaction for another: the chain id decides where it is valid.
-    const std::uint64_t chainId = std::get<EvmTransaction>(read).chainId;
     const auto tagged = EvmChainIdOfTag(review.chain);
-    if (tagged && *tagged != chainId) return ChainMismatch(review.chain, *tagged, chainId);
+    if (tagged && *tagged != evmTx.chainId) {
+      return ChainMismatch(review.chain, *tagged, evmTx.chainId);
+    }
 
     line.family = KeyFamily::kEvm;
-    EvmTransaction& evmTx =
-        line.payload.emplace<EvmTransaction>(std::move(std::get<EvmTransaction>(read)));
     line.key = known->second;
     review.family = KeyFamily::kEvm;
-    EvmReview& evm = review.detail.emplace<EvmReview>(ReviewEvmTransaction(evmTx, *sender));
-    if (!tagged && review.chain != "evm") {
-      evm.warnings.push_back("链标签 " + review.chain +
-                             " 不对应已知的 chain id，无法核对网络：请确认 chain id " +
-                             std::to_string(chainId) + " 是要使用的网络");
-    }
+    const EvmReview& evm =
+        review.detail.emplace<EvmReview>(EvmLineReview(evmTx, *sender, review.chain));
     if (!pinned.empty() && evm.contractCall) {
       return Refused{"合约调用不是可识别的转账，" + options.callUnderPins};
     }
@@ -173,17 +253,13 @@ struct BatchLineReader {
         return Refused{"接收方 " + t.recipient + options.outsidePinned};
       }
     }
-    // Reviewed: signing takes the form, the chain id, the unsigned bytes
-    // and the kept fields only; the decoded fields need not be held until then.
-    for (std::vector<std::uint8_t>* decoded :
-         {&evmTx.gasLimit, &evmTx.maxFeePerGas, &evmTx.value, &evmTx.data}) {
-      std::vector<std::uint8_t>().swap(*decoded);
-    }
+    evmTx.unsignedBytes.shrink_to_fit();
+    line.payload = std::move(evmTx.unsignedBytes);
     return std::nullopt;
   }
 
   static std::optional<Refused> Solana(const Json& object, const RecoveredKeys& keys,
-                                       const BatchOptions& options, PreparedBatch::Line& line,
+                                       const BatchOptions& options, Line& line,
                                        BatchLineReview& review) {
     const std::vector<std::string>& pinned = options.pinnedRecipients;
     if (object.contains("transaction") || object.contains("signatures")) {
@@ -194,7 +270,7 @@ struct BatchLineReader {
     auto read = ReadSolanaMessageBase64(*message);
     if (IsRefused(read)) return std::get<Refused>(read);
     line.family = KeyFamily::kSolana;
-    auto& solanaLine = line.payload.emplace<PreparedBatch::SolanaLine>();
+    auto& solanaLine = *line.payload.emplace<2>(std::make_unique<Line::SolanaLine>());
     solanaLine.message = std::move(std::get<SolanaMessage>(read));
     review.family = KeyFamily::kSolana;
     SolanaReview& solana =
@@ -206,12 +282,7 @@ struct BatchLineReader {
       ours += key != nullptr;
     }
     if (ours == 0) return Refused{"签名方都没有恢复的私钥"};
-    for (std::size_t i = 0; i < solanaLine.signerKeys.size(); ++i) {
-      if (!solanaLine.signerKeys[i]) {
-        solana.warnings.push_back("签名方 " + solana.signers[i] +
-                                  " 不是本钱包的地址，其签名位置留空，需由其持有人签名");
-      }
-    }
+    AddForeignSignerWarnings(solanaLine, solana);
     if (!pinned.empty() && !solana.calls.empty()) {
       return Refused{"程序调用不是可识别的转账，" + options.callUnderPins};
     }
@@ -224,8 +295,8 @@ struct BatchLineReader {
   }
 
   static std::optional<Refused> Bitcoin(const Json& object, const RecoveredKeys& keys,
-                                        const BatchOptions& options, KeyFamily family,
-                                        PreparedBatch::Line& line, BatchLineReview& review) {
+                                        const BatchOptions& options, KeyFamily family, Line& line,
+                                        BatchLineReview& review) {
     const std::vector<std::string>& pinned = options.pinnedRecipients;
     if (object.contains("tx") || object.contains("txid")) return Refused{"已带有 tx 或 txid 字段"};
     const std::string* psbt = StringMember(object, "psbt");
@@ -233,13 +304,10 @@ struct BatchLineReader {
     auto read = ReadPsbtBase64(*psbt);
     if (IsRefused(read)) return std::get<Refused>(read);
     line.family = family;
-    auto& btc = line.payload.emplace<PreparedBatch::BtcLine>();
+    auto& btc = *line.payload.emplace<3>(std::make_unique<Line::BtcLine>());
     btc.psbt = std::move(std::get<Psbt>(read));
-    const BtcNetwork network =
-        family == KeyFamily::kBitcoin ? BtcNetwork::kMain : BtcNetwork::kTest;
-    auto reviewed = ReviewPsbt(btc.psbt, network, [&](std::string_view address) {
-      return keys.Find(family, address) != nullptr;
-    });
+    const BtcNetwork network = NetworkOf(family);
+    auto reviewed = BtcLineReview(btc.psbt, family, keys);
     if (IsRefused(reviewed)) return std::get<Refused>(reviewed);
     review.family = family;
     const BtcReview& bitcoin =
@@ -274,16 +342,15 @@ struct BatchLineReader {
 
   static std::optional<Refused> Tron(const Json& object, const RecoveredKeys& keys,
                                      const BatchOptions& options, PreparedBatch& batch,
-                                     KeyIndex& keyIndex, PreparedBatch::Line& line,
-                                     BatchLineReview& review) {
+                                     KeyIndex& keyIndex, Line& line, BatchLineReview& review) {
     const std::vector<std::string>& pinned = options.pinnedRecipients;
     const auto tx = object.find("tx");
     if (tx == object.end()) return Refused{"缺少 tx 字段"};
     auto read = ReadTronWebTransaction(*tx);
     if (IsRefused(read)) return std::get<Refused>(read);
     line.family = KeyFamily::kTron;
-    const TronTransaction& tronTx =
-        line.payload.emplace<TronTransaction>(std::move(std::get<TronTransaction>(read)));
+    const TronTransaction& tronTx = *line.payload.emplace<1>(
+        std::make_unique<TronTransaction>(std::move(std::get<TronTransaction>(read))));
     const std::string sender = TronAddressText(tronTx.owner);
     const RecoveredKey* key = keys.Find(KeyFamily::kTron, sender);
     if (!key) return Refused{"发送方 " + sender + " 没有恢复的私钥"};
@@ -311,17 +378,45 @@ struct BatchLineReader {
   }
 };
 
+namespace {
+
+// Adds a line's transfers to the batch's sums.
+void AddToTotals(const BatchLineReview& review, Totals& totals) {
+  if (review.family == KeyFamily::kEvm) {
+    const std::string onChain = "（chain id " + std::to_string(review.evm().chainId) + "）";
+    for (const EvmTransfer& t : review.evm().transfers) {
+      totals.Add(t.asset + onChain, t.recipient, t.raw,
+                 t.amount.empty() ? -1 : static_cast<int>(kEvmNativeDecimals));
+    }
+  } else if (review.family == KeyFamily::kBitcoin || review.family == KeyFamily::kBitcoinTestnet) {
+    for (const BtcReviewOutput& o : review.bitcoin().outputs) {
+      totals.Add("BTC（" + review.chain + "）", o.address, std::to_string(o.sats), 8);
+    }
+  } else if (review.family == KeyFamily::kTron) {
+    for (const TronTransfer& t : review.tron().transfers) {
+      totals.Add(t.asset + "（" + review.chain + "）", t.recipient, t.raw,
+                 t.amount.empty() ? -1 : static_cast<int>(kTronDecimals));
+    }
+  } else {
+    for (const SolanaTransfer& t : review.solana().transfers) {
+      totals.Add(t.asset + "（" + review.chain + "）", t.recipient, t.raw,
+                 t.asset == "SOL" ? 9 : -1);
+    }
+  }
+}
+
+}  // namespace
+
 Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys& keys,
                                     const BatchOptions& options) {
   constexpr ChainTags tags;
   PreparedBatch batch;
+  batch.ring_ = &keys;
   BatchLineReader::KeyIndex keyIndex;
   Totals totals;
-  // Room for every line at once: grown step by step, the two vectors would
-  // each be held twice over while they move to a larger block.
-  const auto lineCount = static_cast<std::size_t>(std::count(jsonl.begin(), jsonl.end(), '\n')) + 1;
-  batch.lines_.reserve(lineCount);
-  batch.review_.lines.reserve(lineCount);
+  // Room for every line at once: grown step by step, the vector would be
+  // held twice over while it moves to a larger block.
+  batch.lines_.reserve(static_cast<std::size_t>(std::count(jsonl.begin(), jsonl.end(), '\n')) + 1);
   std::size_t number = 0;
   while (!jsonl.empty()) {
     ++number;
@@ -335,120 +430,121 @@ Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys&
     if (object.is_discarded() || !object.is_object()) return AtLine(number, "不是 JSON 对象");
     const std::string* chain = StringMember(object, "chain");
     if (!chain) return AtLine(number, "缺少 chain 字段");
-    PreparedBatch::Line line;
+    Line line;
+    line.text = text;
+    line.chain = *chain;
+    line.number = number;
+    // The review is made here for the checks and the totals, and dropped.
     BatchLineReview review;
     review.line = number;
     review.chain = *chain;
+    std::optional<Refused> refused;
     if (tags.IsEvm(*chain)) {
-      if (auto refused =
-              BatchLineReader::Evm(object, keys, options, batch, keyIndex, line, review)) {
-        return AtLine(number, refused->reason);
-      }
+      refused = BatchLineReader::Evm(object, keys, options, batch, keyIndex, line, review);
     } else if (tags.IsSolana(*chain)) {
-      if (auto refused = BatchLineReader::Solana(object, keys, options, line, review)) {
-        return AtLine(number, refused->reason);
-      }
+      refused = BatchLineReader::Solana(object, keys, options, line, review);
     } else if (tags.IsBtcMainNet(*chain) || tags.IsBtcTestNet3(*chain)) {
       const KeyFamily family =
           tags.IsBtcMainNet(*chain) ? KeyFamily::kBitcoin : KeyFamily::kBitcoinTestnet;
-      if (auto refused = BatchLineReader::Bitcoin(object, keys, options, family, line, review)) {
-        return AtLine(number, refused->reason);
-      }
+      refused = BatchLineReader::Bitcoin(object, keys, options, family, line, review);
     } else if (tags.IsTron(*chain)) {
-      if (auto refused =
-              BatchLineReader::Tron(object, keys, options, batch, keyIndex, line, review)) {
-        return AtLine(number, refused->reason);
-      }
+      refused = BatchLineReader::Tron(object, keys, options, batch, keyIndex, line, review);
     } else {
-      return AtLine(number, "暂不支持链 " + *chain + " 的签名");
+      refused = Refused{"暂不支持链 " + *chain + " 的签名"};
     }
-    if (review.family == KeyFamily::kEvm) {
-      const std::string onChain = "（chain id " + std::to_string(review.evm().chainId) + "）";
-      for (const EvmTransfer& t : review.evm().transfers) {
-        totals.Add(t.asset + onChain, t.recipient, t.raw,
-                   t.amount.empty() ? -1 : static_cast<int>(kEvmNativeDecimals));
-      }
-    } else if (review.family == KeyFamily::kBitcoin ||
-               review.family == KeyFamily::kBitcoinTestnet) {
-      for (const BtcReviewOutput& o : review.bitcoin().outputs) {
-        totals.Add("BTC（" + *chain + "）", o.address, std::to_string(o.sats), 8);
-      }
-    } else if (review.family == KeyFamily::kTron) {
-      for (const TronTransfer& t : review.tron().transfers) {
-        totals.Add(t.asset + "（" + *chain + "）", t.recipient, t.raw,
-                   t.amount.empty() ? -1 : static_cast<int>(kTronDecimals));
-      }
-    } else {
-      for (const SolanaTransfer& t : review.solana().transfers) {
-        totals.Add(t.asset + "（" + *chain + "）", t.recipient, t.raw, t.asset == "SOL" ? 9 : -1);
-      }
+    if (refused) return AtLine(number, refused->reason);
+    AddToTotals(review, totals);
+    if (line.family == KeyFamily::kEvm) {
+      std::string dumped = object.dump();
+      if (dumped != text) line.dumped = std::make_unique<const std::string>(std::move(dumped));
     }
-    // An EVM line is written out as its object's text with two members
-    // added at the end, so its text is kept as written out already.
-    line.json = review.family == KeyFamily::kEvm ? object.dump() : std::string(text);
-    line.json.shrink_to_fit();  // a dump's text grows in steps
     batch.lines_.push_back(std::move(line));
-    batch.review_.lines.push_back(std::move(review));
   }
   if (batch.lines_.empty()) return Refused{"批量文件中没有要签名的交易"};
-  batch.review_.totals = totals.Result();
+  batch.totals_ = totals.Result();
   return batch;
 }
 
-Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& progress) {
-  // Room for the whole output where it can be foreseen (an EVM line grows
-  // by its signed form, the kept fields and a signature, in hex, and its
-  // hash), so that the text is not held twice over while it grows.
-  std::size_t room = 0;
-  for (const PreparedBatch::Line& line : batch.lines_) {
-    room += line.json.size() + 1;
-    if (line.family == KeyFamily::kEvm) {
-      room += 2 * (std::get<EvmTransaction>(line.payload).keptFields.size() + 90) + 100;
-    }
+std::size_t PreparedBatch::size() const { return lines_.size(); }
+
+KeyFamily PreparedBatch::family(std::size_t i) const { return lines_[i].family; }
+
+BatchLineReview PreparedBatch::LineReview(std::size_t i) const {
+  const Line& line = lines_[i];
+  BatchLineReview review;
+  review.line = line.number;
+  review.chain = line.chain;
+  review.family = line.family;
+  switch (line.family) {
+    case KeyFamily::kEvm:
+      review.detail = EvmLineReview(line.Evm(), keys_[line.key].address, line.chain);
+      break;
+    case KeyFamily::kTron:
+      review.detail = ReviewTronTransaction(line.Tron());
+      break;
+    case KeyFamily::kSolana:
+      review.detail = SolanaLineReview(line.Solana());
+      break;
+    case KeyFamily::kBitcoin:
+    case KeyFamily::kBitcoinTestnet:
+      // It was reviewed without refusal when prepared, with the same keys.
+      review.detail = std::get<BtcReview>(BtcLineReview(line.Bitcoin().psbt, line.family, *ring_));
+      break;
   }
-  std::string out;
-  out.reserve(room);
-  for (std::size_t i = 0; i < batch.lines_.size(); ++i) {
-    if (progress) progress(i, batch.lines_.size());
-    const PreparedBatch::Line& line = batch.lines_[i];
+  return review;
+}
+
+BatchReview PreparedBatch::review() const {
+  BatchReview review;
+  review.lines.reserve(lines_.size());
+  for (std::size_t i = 0; i < lines_.size(); ++i) review.lines.push_back(LineReview(i));
+  review.totals = totals_;
+  return review;
+}
+
+// Signs one line of a batch into its output text.
+struct PreparedBatch::LineSigner {
+  const PreparedBatch& batch;
+
+  // Puts line i's output (its object with the signed form, without a line
+  // end) into the empty `out`, signing a PSBT's inputs on `threads`
+  // threads; or returns why not.
+  std::optional<Refused> Sign(std::size_t i, std::size_t threads, std::string& out) const {
+    const Line& line = batch.lines_[i];
     if (line.family == KeyFamily::kEvm) {
-      const auto signed_ =
-          SignEvmTransaction(std::get<EvmTransaction>(line.payload), batch.keys_[line.key]);
-      if (IsRefused(signed_)) {
-        return AtLine(batch.review_.lines[i].line, std::get<Refused>(signed_).reason);
-      }
+      const auto signed_ = SignEvmTransaction(line.Evm(), batch.keys_[line.key]);
+      if (IsRefused(signed_)) return std::get<Refused>(signed_);
       const EvmSigned& s = std::get<EvmSigned>(signed_);
       // The bytes the object would dump to with "signed" and "hash" added
       // (new members go last), without parsing the line again.
-      out.append(line.json, 0, line.json.size() - 1);
-      out +=
-          R"(,"signed":"0x)" + HexEncode(s.raw) + R"(","hash":"0x)" + HexEncode(s.hash) + "\"}\n";
-      continue;
+      const std::string_view json = line.dumped ? std::string_view(*line.dumped) : line.text;
+      out.append(json.substr(0, json.size() - 1));
+      out += R"(,"signed":"0x)" + HexEncode(s.raw) + R"(","hash":"0x)" + HexEncode(s.hash) + "\"}";
+      return std::nullopt;
     }
-    Json object = Json::parse(line.json);
+    Json object = Json::parse(line.text);
     if (line.family == KeyFamily::kBitcoin || line.family == KeyFamily::kBitcoinTestnet) {
       std::vector<const BtcSigningKey*> keys;
-      const auto& btc = std::get<PreparedBatch::BtcLine>(line.payload);
+      const Line::BtcLine& btc = line.Bitcoin();
       for (const auto& key : btc.inputKeys) keys.push_back(key ? &*key : nullptr);
-      const auto signed_ = SignPsbt(btc.psbt, keys);
-      if (IsRefused(signed_)) {
-        return AtLine(batch.review_.lines[i].line, std::get<Refused>(signed_).reason);
-      }
-      const BtcSigned& s = std::get<BtcSigned>(signed_);
-      object["psbt"] = PsbtBase64(WritePsbt(s.psbt));
-      if (s.tx) {
-        object["tx"] = HexEncode(*s.tx);
-        object["txid"] = BtcTxidText(s.txid);
+      // Scoped: the signed PSBT's structure is gone before the text is made.
+      auto signed_ = SignPsbt(btc.psbt, keys, threads);
+      if (IsRefused(signed_)) return std::get<Refused>(signed_);
+      {
+        const BtcSigned s = std::move(std::get<BtcSigned>(signed_));
+        signed_ = Refused{};
+        object["psbt"] = PsbtBase64(s.psbt);
+        if (s.tx) {
+          object["tx"] = HexEncode(*s.tx);
+          object["txid"] = BtcTxidText(s.txid);
+        }
       }
     } else if (line.family == KeyFamily::kTron) {
-      const auto signature =
-          SignTronTransaction(std::get<TronTransaction>(line.payload), batch.tronKeys_[line.key]);
-      if (IsRefused(signature)) {
-        return AtLine(batch.review_.lines[i].line, std::get<Refused>(signature).reason);
-      }
+      const auto signature = SignTronTransaction(line.Tron(), batch.tronKeys_[line.key]);
+      if (IsRefused(signature)) return std::get<Refused>(signature);
       object["tx"]["signature"] = Json::array({HexEncode(std::get<0>(signature))});
     } else {
-      const auto& solana = std::get<PreparedBatch::SolanaLine>(line.payload);
+      const Line::SolanaLine& solana = line.Solana();
       const SolanaKeyLookup lookup = [&](const SolanaKey& signer) -> const SecureBytes* {
         for (std::size_t j = 0; j < solana.signerKeys.size(); ++j) {
           if (solana.message.accounts[j] == signer) return solana.signerKeys[j];
@@ -456,9 +552,7 @@ Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& 
         return nullptr;
       };
       const auto signed_ = SignSolanaMessage(solana.message, lookup);
-      if (IsRefused(signed_)) {
-        return AtLine(batch.review_.lines[i].line, std::get<Refused>(signed_).reason);
-      }
+      if (IsRefused(signed_)) return std::get<Refused>(signed_);
       const SolanaSigned& s = std::get<SolanaSigned>(signed_);
       std::string base64(
           sodium_base64_ENCODED_LEN(s.transaction.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -470,10 +564,82 @@ Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& 
       for (const auto& [address, signature] : s.signatures) signatures[address] = signature;
       object["signatures"] = signatures;
     }
-    out += object.dump();
-    out.push_back('\n');
+    out = object.dump();  // moved, not copied: a large PSBT's line is megabytes
+    return std::nullopt;
   }
-  if (progress) progress(batch.lines_.size(), batch.lines_.size());
+
+  // Whether line i is signed alone, its PSBT's inputs spread over the threads.
+  bool SignedAlone(std::size_t i) const {
+    const Line& line = batch.lines_[i];
+    return (line.family == KeyFamily::kBitcoin || line.family == KeyFamily::kBitcoinTestnet) &&
+           line.Bitcoin().inputKeys.size() >= kInputsSignedAlone;
+  }
+  static constexpr std::size_t kInputsSignedAlone = 64;
+};
+
+std::optional<Refused> SignBatch(const PreparedBatch& batch, const BatchSink& write,
+                                 const SignSettings& settings) {
+  // The lines go in rounds of some hundred a thread: each round is signed
+  // in parallel, each line into its own text, and written in order. A round
+  // holds little of the output, so the output is never held whole.
+  constexpr std::size_t kLinesPerThread = 256;
+  constexpr std::size_t kJoinedUpTo = std::size_t{64} * 1024;
+  const std::size_t threads = std::max<std::size_t>(settings.threads, 1);
+  const PreparedBatch::LineSigner signer{batch};
+  const std::size_t total = batch.lines_.size();
+  std::vector<std::string> texts;
+  std::vector<std::optional<Refused>> refusals;
+  std::string joined;
+  for (std::size_t begin = 0; begin < total;) {
+    if (settings.progress) settings.progress(begin, total);
+    std::size_t end = begin + 1;
+    if (!signer.SignedAlone(begin)) {
+      while (end < total && end - begin < threads * kLinesPerThread && !signer.SignedAlone(end)) {
+        ++end;
+      }
+    }
+    const std::size_t count = end - begin;
+    texts.assign(count, std::string());
+    refusals.assign(count, std::nullopt);
+    const std::size_t inner = count == 1 ? threads : 1;
+    ForEachIndexInParallel(count, threads, [&](std::size_t k) {
+      refusals[k] = signer.Sign(begin + k, inner, texts[k]);
+    });
+    for (std::size_t k = 0; k < count; ++k) {
+      if (refusals[k]) return AtLine(batch.lines_[begin + k].number, refusals[k]->reason);
+    }
+    // Short lines go to `write` together, a long one (a large PSBT's) on
+    // its own rather than copied once more.
+    joined.clear();
+    for (std::size_t k = 0; k < count; ++k) {
+      std::string& text = texts[k];
+      if (text.size() < kJoinedUpTo) {
+        joined += text;
+        joined.push_back('\n');
+        continue;
+      }
+      if (!joined.empty() && !write(joined)) return std::nullopt;
+      joined.clear();
+      if (!write(text) || !write("\n")) return std::nullopt;
+      std::string().swap(text);
+    }
+    if (!joined.empty() && !write(joined)) return std::nullopt;
+    begin = end;
+  }
+  if (settings.progress) settings.progress(total, total);
+  return std::nullopt;
+}
+
+Outcome<std::string> SignBatch(const PreparedBatch& batch, const SignSettings& settings) {
+  std::string out;
+  auto refused = SignBatch(
+      batch,
+      [&out](std::string_view lines) {
+        out += lines;
+        return true;
+      },
+      settings);
+  if (refused) return std::move(*refused);
   return out;
 }
 
@@ -492,24 +658,34 @@ std::string BatchLineReviewText(const BatchLineReview& line) {
   return {};
 }
 
-void WriteBatchReview(const BatchReview& review,
-                      const std::function<void(std::string_view)>& write) {
-  std::string piece;
-  for (const BatchLineReview& line : review.lines) {
-    piece = "第 " + std::to_string(line.line) + " 行（" + line.chain + "）\n";
-    piece += BatchLineReviewText(line);
-    piece += "\n";
-    write(piece);
-  }
+namespace {
+
+std::string LineReviewPiece(const BatchLineReview& line) {
+  return "第 " + std::to_string(line.line) + " 行（" + line.chain + "）\n" +
+         BatchLineReviewText(line) + "\n";
+}
+
+void WriteTotals(const std::vector<BatchTotal>& totals,
+                 const std::function<void(std::string_view)>& write) {
   write("合计（按资产和目的地址）：\n");
-  for (const BatchTotal& t : review.totals) {
+  for (const BatchTotal& t : totals) {
     write("  " + t.asset + " → " + t.recipient + "：" + t.amount + "\n");
   }
 }
 
+}  // namespace
+
+void WriteBatchReview(const PreparedBatch& batch,
+                      const std::function<void(std::string_view)>& write) {
+  for (std::size_t i = 0; i < batch.size(); ++i) write(LineReviewPiece(batch.LineReview(i)));
+  WriteTotals(batch.totals(), write);
+}
+
 std::string BatchReviewText(const BatchReview& review) {
   std::string out;
-  WriteBatchReview(review, [&out](std::string_view piece) { out += piece; });
+  const auto append = [&out](std::string_view piece) { out += piece; };
+  for (const BatchLineReview& line : review.lines) append(LineReviewPiece(line));
+  WriteTotals(review.totals, append);
   return out;
 }
 

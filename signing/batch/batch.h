@@ -1,13 +1,14 @@
 // A batch of unsigned transactions in JSON Lines, one per line, each with
 // the chain tag of the wallet data file: read and reviewed whole first, then
-// signed whole. The output is the same lines in the same order, each member
-// kept, with the signed form added. Any refusal refuses the whole batch and
+// signed whole, on as many threads as the caller gives. The output is the same lines in the same
+// order, each member kept, with the signed form added. Any refusal refuses the whole batch and
 // names its line. The review is all a caller needs to show (a terminal, or
 // a page that never sees a key); the keys stay with the signing call.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -69,36 +70,57 @@ struct BatchReview {
 // Called with the lines signed so far and the batch's line count.
 using BatchProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-// A batch read and reviewed, not signed. It points into the keys it was
-// prepared with, which must outlive it.
+// Takes the signed output, whole lines at a time, in order. Returns false to
+// stop the signing (a failed write: the caller knows why).
+using BatchSink = std::function<bool(std::string_view lines)>;
+
+struct SignSettings {
+  // Lines (and a large PSBT's inputs) are signed on up to this many threads;
+  // the output does not depend on how many.
+  std::size_t threads = 1;
+  // When set, called on the calling thread as lines are done, and once at
+  // the end.
+  BatchProgress progress;
+};
+
+// A batch read and reviewed, not signed. It holds what each line signs and
+// not its review, which is made again when asked for: a large batch's review
+// is several times its text. It points into the batch text and the keys it
+// was prepared with, which must both outlive it.
 class PreparedBatch {
  public:
-  const BatchReview& review() const { return review_; }
+  PreparedBatch();
+  PreparedBatch(PreparedBatch&&) noexcept;
+  PreparedBatch& operator=(PreparedBatch&&) noexcept;
+  ~PreparedBatch();
+
+  // The number of transactions (the batch's lines that are not blank).
+  std::size_t size() const;
+  // Transaction i's family (i < size()).
+  KeyFamily family(std::size_t i) const;
+  // Transaction i's review (i < size()), the same as when it was prepared.
+  BatchLineReview LineReview(std::size_t i) const;
+  // The sums per asset and destination over the whole batch.
+  const std::vector<BatchTotal>& totals() const { return totals_; }
+  // Every line's review, then the totals: for a batch small enough to show
+  // whole.
+  BatchReview review() const;
+
+  // What one line signs, and how: known only where the batch is read.
+  struct Line;
+  struct LineSigner;
 
  private:
   friend Outcome<PreparedBatch> PrepareBatch(std::string_view, const RecoveredKeys&,
                                              const BatchOptions&);
-  friend Outcome<std::string> SignBatch(const PreparedBatch&, const BatchProgress&);
+  friend std::optional<Refused> SignBatch(const PreparedBatch&, const BatchSink&,
+                                          const SignSettings&);
   friend struct BatchLineReader;
-  struct SolanaLine {
-    SolanaMessage message;
-    std::vector<const SecureBytes*> signerKeys;  // per required signer; null: not ours
-  };
-  struct BtcLine {
-    Psbt psbt;
-    std::vector<std::optional<BtcSigningKey>> inputKeys;  // per input; empty: not signed
-  };
-  struct Line {
-    std::string json;  // the line as read; EVM: its object as dumped
-    KeyFamily family = KeyFamily::kEvm;
-    std::size_t key = 0;  // in keys_ (EVM) or tronKeys_ (Tron)
-    // What the line's family signs: only that one is held.
-    std::variant<EvmTransaction, TronTransaction, SolanaLine, BtcLine> payload;
-  };
   std::vector<Line> lines_;
   std::vector<EvmSigningKey> keys_;  // each key the batch uses, once
   std::vector<TronSigningKey> tronKeys_;
-  BatchReview review_;
+  std::vector<BatchTotal> totals_;
+  const RecoveredKeys* ring_ = nullptr;
 };
 
 // Reads and reviews every line of jsonl (blank lines skipped): EVM lines
@@ -113,28 +135,36 @@ class PreparedBatch {
 // does not sign yet; a recipient outside options' pinned list; an empty
 // batch; a PSBT none of whose inputs the wallet signs, or that the
 // review refuses (btc_review.h). The refusal starts with "第 N 行：".
+// jsonl and keys must outlive the result.
 Outcome<PreparedBatch> PrepareBatch(std::string_view jsonl, const RecoveredKeys& keys,
                                     const BatchOptions& options);
 
-// Signs every line of a prepared batch and returns the output text: each
-// line's JSON object, one a line, in order, with its signed form added: EVM
-// "signed" and "hash"; Solana "transaction" (base64 wire form) and
+// Signs every line of a prepared batch and hands `write` the output text:
+// each line's JSON object, one a line, in order, with its signed form added:
+// EVM "signed" and "hash"; Solana "transaction" (base64 wire form) and
 // "signatures" (each required signer's address → base58 signature, "" for
 // a signer that is not ours); Bitcoin "psbt" (replaced: the wallet's inputs
 // signed and finalized) and, once every input is final, "tx" (hex) and
-// "txid"; Tron "tx" with "signature":["<r‖s‖v hex>"]. `progress`, when set,
-// is called before each line and once at the end.
-Outcome<std::string> SignBatch(const PreparedBatch& batch, const BatchProgress& progress = {});
+// "txid"; Tron "tx" with "signature":["<r‖s‖v hex>"]. Returns nothing once
+// every line went to `write`, or once `write` returned false; else the
+// refusal of the first line, in order, that could not be signed, after
+// which nothing more is written (what was written must then be dropped).
+std::optional<Refused> SignBatch(const PreparedBatch& batch, const BatchSink& write,
+                                 const SignSettings& settings = {});
+
+// The same, the output returned whole: for a batch small enough to hold.
+Outcome<std::string> SignBatch(const PreparedBatch& batch, const SignSettings& settings = {});
+
+// Hands `write` the review text in pieces of whole lines (each line's
+// review, made one at a time, then the totals), so that a large batch's
+// review is never held whole.
+void WriteBatchReview(const PreparedBatch& batch,
+                      const std::function<void(std::string_view)>& write);
 
 // Returns one line's review as the terminal shows it, without its heading.
 std::string BatchLineReviewText(const BatchLineReview& line);
 
 // Returns the review as text: each line's, then the totals.
 std::string BatchReviewText(const BatchReview& review);
-
-// Hands `write` the same text in pieces of whole lines (each line's review,
-// then the totals), so that a large batch's text is never held whole.
-void WriteBatchReview(const BatchReview& review,
-                      const std::function<void(std::string_view)>& write);
 
 }  // namespace kestrune::signing

@@ -7,6 +7,7 @@
 #include <secp256k1.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -45,7 +46,7 @@ BtcHash Bip143Digest(const BtcTransaction& tx, const Bip143Shared& shared, std::
                      const std::array<std::uint8_t, 20>& keyHash, std::uint64_t amount);
 
 struct BtcSigned {
-  Psbt psbt;                   // with the signed inputs finalized
+  BtcBytes psbt;               // the PSBT written with the signed inputs finalized
   std::optional<BtcBytes> tx;  // the network transaction, when every input is final
   BtcHash txid{};              // its id, when tx is set
 };
@@ -54,7 +55,10 @@ struct BtcSigned {
 // (its spent output a P2WPKH of that key, checked by the review), or null
 // for one left as it is. A signed input keeps its UTXO and proprietary
 // pairs and gets final_scriptwitness; its other pairs go, as a finalizer
-// clears them. Each signature is verified before it is written.
-Outcome<BtcSigned> SignPsbt(const Psbt& psbt, std::span<const BtcSigningKey* const> keys);
+// clears them. Each signature is verified before it is written. The inputs
+// are signed on up to `threads` threads; the result does not depend on how
+// many. A refusal names the first input, in order, that could not be signed.
+Outcome<BtcSigned> SignPsbt(const Psbt& psbt, std::span<const BtcSigningKey* const> keys,
+                            std::size_t threads = 1);
 
 }  // namespace kestrune::signing

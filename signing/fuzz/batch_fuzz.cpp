@@ -42,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest.remove_prefix(end + 1);
     ++lines;
   }
-  if (lines != batch.review().lines.size()) std::abort();
+  if (lines != batch.size()) std::abort();
   return 0;
 }

@@ -44,7 +44,7 @@ Reviewed Review(const std::string& keyText, const std::string& batch) {
     ADD_FAILURE() << std::get<Refused>(prepared).reason;
     return {};
   }
-  const BatchReview& review = std::get<PreparedBatch>(prepared).review();
+  const BatchReview review = std::get<PreparedBatch>(prepared).review();
   return {Json::parse(BatchReviewJson(review)), BatchReviewText(review)};
 }
 

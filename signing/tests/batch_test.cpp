@@ -52,7 +52,7 @@ TEST(BatchTest, SignsEveryLineInOrderKeepingItsMembers) {
            R"(","tx":")" + cases[3]["unsigned"].get<std::string>() + "\"}";
   const auto prepared = PrepareBatch(batch, keys, {});
   ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
-  const auto& review = std::get<PreparedBatch>(prepared).review();
+  const BatchReview review = std::get<PreparedBatch>(prepared).review();
   ASSERT_EQ(review.lines.size(), 4u);
   EXPECT_EQ(review.lines[3].line, 5u) << "line numbers count the blank line";
 
@@ -92,7 +92,8 @@ TEST(BatchTest, WritesEachEvmLineAsItsObjectDumpedWithTheSignedFormAdded) {
   };
   for (const std::string& text : kLines) {
     SCOPED_TRACE(text);
-    const auto prepared = PrepareBatch(text + "\n", keys, {});
+    const std::string batch = text + "\n";  // the prepared batch points into it
+    const auto prepared = PrepareBatch(batch, keys, {});
     ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
     const auto out = SignBatch(std::get<PreparedBatch>(prepared));
     ASSERT_FALSE(IsRefused(out)) << std::get<Refused>(out).reason;
@@ -180,7 +181,8 @@ TEST(BatchTest, TagsThatNameNoNetworkTakeAnyChainIdAndShowIt) {
   };
   for (const Case& c : {Case{"evm", false}, Case{"evm-sepolia", true}}) {
     SCOPED_TRACE(c.tag);
-    const auto prepared = PrepareBatch(Line(sepolia, c.tag), keys, {});
+    const std::string batch = Line(sepolia, c.tag);
+    const auto prepared = PrepareBatch(batch, keys, {});
     ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
     const std::string text = BatchReviewText(std::get<PreparedBatch>(prepared).review());
     EXPECT_NE(text.find("链：Sepolia（chain id 11155111）"), std::string::npos) << text;
@@ -270,10 +272,10 @@ TEST(BatchTest, SignsSolanaLinesLeavingForeignSlotsEmpty) {
       ReadRecoveredKeys("Wallet,Chain,Address,Sk\nw,solana," + v["ourAddress"].get<std::string>() +
                         "," + SolanaKeyText(v["ourSeed"]) + "\n"));
   const auto& cases = v["cases"];
-  const auto prepared =
-      PrepareBatch(SolanaLine(cases[0]) + "\n" + SolanaLine(cases[4]) + "\n", keys, {});
+  const std::string batch = SolanaLine(cases[0]) + "\n" + SolanaLine(cases[4]) + "\n";
+  const auto prepared = PrepareBatch(batch, keys, {});
   ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
-  const auto& review = std::get<PreparedBatch>(prepared).review();
+  const BatchReview review = std::get<PreparedBatch>(prepared).review();
   EXPECT_TRUE(review.lines[0].solana().warnings.empty());
   ASSERT_EQ(review.lines[1].solana().warnings.size(), 1u) << "the foreign fee payer is said";
   EXPECT_EQ(review.totals.size(), 1u) << "both pay the same destination in SOL";

@@ -84,7 +84,7 @@ TEST(PsbtTest, SignsIntoTheLibrarysTransactions) {
   for (const auto& c : v["cases"]) batch += Line(c["chain"], c["psbt"]) + "\n";
   const auto prepared = PrepareBatch(batch, keys, {});
   ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
-  const BatchReview& review = std::get<PreparedBatch>(prepared).review();
+  const BatchReview review = std::get<PreparedBatch>(prepared).review();
   // The witness-only input of ours is signed, with a warning; the foreign
   // input is left, with one.
   EXPECT_EQ(review.lines[1].bitcoin().warnings.size(), 1u);
@@ -197,10 +197,10 @@ TEST(PsbtTest, KeySizesAndProprietaryPairs) {
                       &withProprietary.outputs[0].pairs}) {
     pairs->push_back({{kPsbtProprietary, 0x03, 'k', 'e', 's'}, {0xAA}});
   }
-  const auto prepared =
-      PrepareBatch(Line("btc--1", PsbtBase64(WritePsbt(withProprietary))), keys, {});
+  const std::string batch = Line("btc--1", PsbtBase64(WritePsbt(withProprietary)));
+  const auto prepared = PrepareBatch(batch, keys, {});
   ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
-  const auto& warnings = std::get<PreparedBatch>(prepared).review().lines[0].bitcoin().warnings;
+  const auto warnings = std::get<PreparedBatch>(prepared).LineReview(0).bitcoin().warnings;
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("3 个专有字段"), std::string::npos) << warnings[0];
   const auto out = SignBatch(std::get<PreparedBatch>(prepared));

@@ -145,7 +145,7 @@ TEST(TronSigningTest, SignsTronLinesInABatch) {
   for (const Json& v : vectors["vectors"]) batch += Line(v) + "\n";
   const auto prepared = PrepareBatch(batch, keys, {});
   ASSERT_FALSE(IsRefused(prepared)) << std::get<Refused>(prepared).reason;
-  const BatchReview& review = std::get<PreparedBatch>(prepared).review();
+  const BatchReview review = std::get<PreparedBatch>(prepared).review();
   ASSERT_EQ(review.totals.size(), 3u);  // TRX and the token to dest, TRX to the token contract
   EXPECT_EQ(review.totals[0].asset, "TRX（tron）");
   EXPECT_EQ(review.totals[0].amount, "1.234568");

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "batch/batch.h"
+#include "common/processors.h"
 
 using namespace kestrune::signing;
 
@@ -50,7 +51,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fputs(BatchReviewText(std::get<PreparedBatch>(prepared).review()).c_str(), stderr);
-  const auto out = SignBatch(std::get<PreparedBatch>(prepared));
+  // On every processor, as the tool signs: the outside checks see the
+  // output of the threads.
+  const auto out =
+      SignBatch(std::get<PreparedBatch>(prepared),
+                SignSettings{.threads = kestrune::ProcessorsAvailable(), .progress = {}});
   if (IsRefused(out)) {
     std::fprintf(stderr, "%s\n", std::get<Refused>(out).reason.c_str());
     return 1;
