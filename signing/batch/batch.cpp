@@ -3,10 +3,12 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <utility>
 
 #include "common/bech32.h"
@@ -577,6 +579,30 @@ struct PreparedBatch::LineSigner {
   static constexpr std::size_t kInputsSignedAlone = 64;
 };
 
+namespace {
+
+// A batch's progress as the caller sees it: a count that only rises, said
+// every kStep lines at most, and at the start and the end.
+class Progress {
+ public:
+  Progress(const BatchProgress& said, std::size_t total) : said_(said), total_(total) {}
+  void Report(std::size_t done, bool always) {
+    if (!said_ || (reported_ && (done <= last_ || (!always && done < last_ + kStep)))) return;
+    reported_ = true;
+    last_ = done;
+    said_(done, total_);
+  }
+
+ private:
+  static constexpr std::size_t kStep = 256;
+  const BatchProgress& said_;
+  std::size_t total_;
+  bool reported_ = false;
+  std::size_t last_ = 0;
+};
+
+}  // namespace
+
 std::optional<Refused> SignBatch(const PreparedBatch& batch, const BatchSink& write,
                                  const SignSettings& settings) {
   // The lines go in rounds of some hundred a thread: each round is signed
@@ -590,8 +616,11 @@ std::optional<Refused> SignBatch(const PreparedBatch& batch, const BatchSink& wr
   std::vector<std::string> texts;
   std::vector<std::optional<Refused>> refusals;
   std::string joined;
+  Progress progress{settings.progress, total};
+  const std::thread::id caller = std::this_thread::get_id();
+  progress.Report(0, true);
   for (std::size_t begin = 0; begin < total;) {
-    if (settings.progress) settings.progress(begin, total);
+    progress.Report(begin, false);
     std::size_t end = begin + 1;
     if (!signer.SignedAlone(begin)) {
       while (end < total && end - begin < threads * kLinesPerThread && !signer.SignedAlone(end)) {
@@ -602,8 +631,12 @@ std::optional<Refused> SignBatch(const PreparedBatch& batch, const BatchSink& wr
     texts.assign(count, std::string());
     refusals.assign(count, std::nullopt);
     const std::size_t inner = count == 1 ? threads : 1;
+    std::atomic<std::size_t> doneInRound{0};
     ForEachIndexInParallel(count, threads, [&](std::size_t k) {
       refusals[k] = signer.Sign(begin + k, inner, texts[k]);
+      const std::size_t done = ++doneInRound;
+      // Said from the calling thread only, which takes its share of lines.
+      if (std::this_thread::get_id() == caller) progress.Report(begin + done, false);
     });
     for (std::size_t k = 0; k < count; ++k) {
       if (refusals[k]) return AtLine(batch.lines_[begin + k].number, refusals[k]->reason);
@@ -626,7 +659,7 @@ std::optional<Refused> SignBatch(const PreparedBatch& batch, const BatchSink& wr
     if (!joined.empty() && !write(joined)) return std::nullopt;
     begin = end;
   }
-  if (settings.progress) settings.progress(total, total);
+  progress.Report(total, true);
   return std::nullopt;
 }
 

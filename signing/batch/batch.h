@@ -78,8 +78,9 @@ struct SignSettings {
   // Lines (and a large PSBT's inputs) are signed on up to this many threads;
   // the output does not depend on how many.
   std::size_t threads = 1;
-  // When set, called on the calling thread as lines are done, and once at
-  // the end.
+  // When set, called on the calling thread with the count of lines done:
+  // 0 first, then rising (never the same twice) every few hundred lines,
+  // and the line count last.
   BatchProgress progress;
 };
 

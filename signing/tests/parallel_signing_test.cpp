@@ -3,7 +3,9 @@
 // and a sink that stops are honoured between rounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -82,7 +84,8 @@ TEST_F(ParallelSigningTest, ProgressRisesToTheEndAndAStoppedSinkGetsNoMore) {
   ASSERT_GE(seen.size(), 3u) << "before each round and at the end";
   EXPECT_EQ(seen.front(), 0u);
   EXPECT_EQ(seen.back(), batch.size());
-  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end(), std::greater_equal<>()), seen.end())
+      << "each count is higher than the one before";
 
   std::size_t calls = 0;
   const auto refused = SignBatch(
