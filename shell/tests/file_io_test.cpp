@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/peak_memory.h"
+
 namespace kestrune::shell {
 namespace {
 
@@ -499,6 +501,67 @@ void ExpectFailedStreamedSavesLeaveThePathAsItWas(const fs::path& dir) {
   }
 }
 
+// Line `i` of a large content made as it is saved: its number, then letters.
+std::string Line(std::size_t i) {
+  return std::to_string(i) + "," + std::string(89, static_cast<char>('a' + i % 26)) + "\n";
+}
+
+// Saves `lines` lines (Line), each made as it is handed over and dropped, at
+// `path` through WriteWholeFileFrom; checks the file line by line and returns
+// how far the process's peak resident memory rose during the save.
+std::size_t PeakRiseOfAStreamedSave(const fs::path& path, std::size_t lines) {
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here, where allowed
+  const std::size_t before = testing::PeakResidentBytes();
+  const SaveResult saved = WriteWholeFileFrom(path, [lines](const ContentSink& sink) {
+    for (std::size_t i = 0; i < lines; ++i) {
+      if (!sink(Line(i))) return false;
+    }
+    return true;
+  });
+  const std::size_t after = testing::PeakResidentBytes();
+  EXPECT_EQ(saved.cause, "");
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  std::size_t read = 0;
+  while (std::getline(in, line)) {
+    if (line + "\n" != Line(read)) {
+      ADD_FAILURE() << "line " << read << " differs";
+      break;
+    }
+    ++read;
+  }
+  EXPECT_EQ(read, lines);
+  fs::remove(path);
+  return after > before ? after - before : 0;
+}
+
+// A content held whole would raise the peak by its size; a streamed save
+// holds a piece and its chunk buffers (measured: about 0.1 MB on tmpfs and
+// ext4, 0.5 MB on vfat, for 50 MB).
+constexpr std::size_t kStreamedSavePeakRiseLimit = std::size_t{2} << 20;
+
+// Under AddressSanitizer every freed piece waits in its quarantine, so the
+// peak measures the sanitizer: the content is checked, the rise is not.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakIsTheSaves = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPeakIsTheSaves = false;
+#else
+constexpr bool kPeakIsTheSaves = true;
+#endif
+#else
+constexpr bool kPeakIsTheSaves = true;
+#endif
+
+TEST_F(FileIoTest, StreamedSaveOf50MbHoldsOnlyAPieceAtATime) {
+  constexpr std::size_t kLines = 500000;  // 50 MB: a signed batch of 100,000 transactions
+  const std::size_t rise = PeakRiseOfAStreamedSave(dir_ / "batch.jsonl", kLines);
+  if (kPeakIsTheSaves) {
+    EXPECT_LT(rise, kStreamedSavePeakRiseLimit);
+  }
+}
+
 TEST_F(FileIoTest, StreamedSavesGiveTheProducedBytesAsTheWholeContentSaveDoes) {
   ExpectStreamedSavesGiveTheProducedBytes(dir_);
 }
@@ -518,6 +581,15 @@ TEST(StreamedSaveTest, OnAMediumWithoutModesTheSavedBytesAreTheProducedOnes) {
   if (VfatFolder() == nullptr) GTEST_SKIP() << "runs inside a vfat mount (shell_export_on_vfat)";
   ASSERT_EQ(EntriesOf(VfatFolder()), std::vector<std::string>{});
   ExpectStreamedSavesGiveTheProducedBytes(VfatFolder());
+}
+
+TEST(StreamedSaveTest, OnAMediumWithoutModesASaveHoldsOnlyAPieceAtATime) {
+  if (VfatFolder() == nullptr) GTEST_SKIP() << "runs inside a vfat mount (shell_export_on_vfat)";
+  constexpr std::size_t kLines = 60000;  // 5.6 MB, room on the 8 MB medium
+  const std::size_t rise = PeakRiseOfAStreamedSave(fs::path(VfatFolder()) / "batch.jsonl", kLines);
+  if (kPeakIsTheSaves) {
+    EXPECT_LT(rise, kStreamedSavePeakRiseLimit);
+  }
 }
 
 TEST(StreamedSaveTest, OnAMediumWithoutModesAFailedSaveLeavesThePathAsItWas) {
