@@ -359,7 +359,7 @@ int CompareFiles(int a, int b) {
 // read back and unsealed a chunk at a time, written over it in the clear. So
 // a named file holds, at every moment, the old file, the new one complete, or
 // sealed bytes that nobody can read once the process is gone (or, while the
-// last writes are under way, the new content's beginning before sealed
+// clear writes are under way, the new content's beginning before sealed
 // bytes). The temporary is locked (flock) against WipeLeftoverTemporaries of
 // another save, and SIGINT, SIGTERM, SIGHUP and SIGQUIT wait until the end.
 // Sets `*unprotected` from the mode read back. Returns 0, an error number or

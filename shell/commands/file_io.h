@@ -97,11 +97,12 @@ inline constexpr char kSaveAbandoned[] = "the save was abandoned by its producer
 // it), and what it hands to the sink is what is saved, never held whole here.
 // The same steps and guarantees as WriteWholeFile on both kinds of file
 // system (on FAT the sealed temporary is read back a chunk at a time to be
-// written in the clear). When a write fails the cause is that write's error,
-// whatever the producer returns; when the producer returns false otherwise
-// the cause is kSaveAbandoned. Either way `path` is as before and no other
-// file is left; an exception from the producer leaves the same and is
-// rethrown.
+// written in the clear; the four signals wait through the whole save there,
+// the producer's work included). When a write fails the cause is that
+// write's error, whatever the producer returns; when the producer returns
+// false otherwise the cause is kSaveAbandoned. Either way `path` is as
+// before and no other file is left; an exception from the producer leaves
+// the same and is rethrown.
 SaveResult WriteWholeFileFrom(const std::string& path, const ContentProducer& produce);
 
 // As WriteWholeFileFrom, but never replaces an existing file: when `path`
