@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "commands/deferred_signals.h"
 #include "commands/save_temporaries.h"
@@ -123,7 +125,8 @@ class Seal {
   }
 
   // Seals `plain` (at most kChunk bytes, lying at byte `offset` of the file,
-  // a multiple of 64) into `out`; returns the sealed bytes.
+  // a multiple of 64) into `out`; returns the sealed bytes. Sealed bytes are
+  // unsealed the same way (the stream is XORed in).
   std::string_view Apply(std::string_view plain, off_t offset, char* out) const {
     crypto_stream_xchacha20_xor_ic(
         reinterpret_cast<unsigned char*>(out), reinterpret_cast<const unsigned char*>(plain.data()),
@@ -137,38 +140,150 @@ class Seal {
   std::array<unsigned char, crypto_stream_xchacha20_NONCEBYTES> nonce_{};
 };
 
-// Writes all of `bytes` to `fd` from byte `offset` on. When `seal` is given,
-// what reaches the file is `bytes` sealed under it instead. Returns 0 or an
-// error number.
-int WriteAllAt(int fd, std::string_view bytes, off_t offset, const Seal* seal) {
-  std::array<char, Seal::kChunk> sealed;  // holds sealed bytes only
+// The error number standing for a producer that abandoned its save.
+constexpr int kAbandoned = -1;
+
+// Writes all of `bytes` to `fd` from byte `offset` on. Returns 0 or an error
+// number.
+int WriteAllAt(int fd, std::string_view bytes, off_t offset) {
   while (!bytes.empty()) {
-    std::string_view piece = bytes.substr(0, seal != nullptr ? sealed.size() : bytes.size());
-    const std::size_t taken = piece.size();
-    if (seal != nullptr) piece = seal->Apply(piece, offset, sealed.data());
-    while (!piece.empty()) {
-      const ssize_t n = ::pwrite(fd, piece.data(), piece.size(), offset);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      piece.remove_prefix(static_cast<std::size_t>(n));
-      offset += n;
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
     }
-    bytes.remove_prefix(taken);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += n;
   }
   return 0;
 }
 
-// Sets mode 0600 whatever the umask, writes all of `bytes` (sealed under
-// `seal` when given) to `fd` and flushes them to disk. Returns 0 or an error
-// number. A medium that refuses the mode (FAT) is no failure: the mode read
-// back afterwards tells.
-int FillPrivately(int fd, std::string_view bytes, const Seal* seal) {
+// Reads exactly `size` bytes of `fd` from byte `offset` on into `out`.
+// Returns 0 or an error number (EIO when the file ends first).
+int ReadAllAt(int fd, char* out, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, out, size, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    out += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return 0;
+}
+
+// The two chunk buffers of a sealed save, made before its temporary so that
+// no allocation can fail once files exist: clear content (wiping memory) and
+// sealed bytes.
+struct ChunkBuffers {
+  SecureString clear = SecureString(Seal::kChunk, '\0');
+  std::vector<char> sealed = std::vector<char>(Seal::kChunk);
+};
+
+// Writes the pieces of a content to a file from its start: as they come, or,
+// given a Seal, sealed a chunk at a time, so that each sealing starts at a
+// multiple of Seal::kChunk (and so of 64) whatever the pieces' sizes. Keeps
+// the first write's error and writes nothing after it.
+class ContentWriter {
+ public:
+  // Writes to `fd` in the clear.
+  explicit ContentWriter(int fd) : fd_(fd) {}
+  // Writes to `fd` sealed under `seal`; both outlive the writer.
+  ContentWriter(int fd, const Seal& seal, ChunkBuffers& buffers)
+      : fd_(fd), seal_(&seal), buffers_(&buffers) {}
+
+  // The sink's step: writes (or buffers) `piece`; false once a write failed.
+  bool Take(std::string_view piece) {
+    if (error_ != 0) return false;
+    if (seal_ == nullptr) {
+      error_ = WriteAllAt(fd_, piece, size_);
+      if (error_ == 0) size_ += static_cast<off_t>(piece.size());
+      return error_ == 0;
+    }
+    char* const pending = buffers_->clear.data();
+    while (!piece.empty() && error_ == 0) {
+      if (pending_ == 0 && piece.size() >= Seal::kChunk) {
+        // A whole chunk in the piece: sealed from there, with no copy.
+        error_ = WriteSealed(piece.substr(0, Seal::kChunk));
+        piece.remove_prefix(Seal::kChunk);
+        continue;
+      }
+      const std::size_t n = std::min(Seal::kChunk - pending_, piece.size());
+      std::memcpy(pending + pending_, piece.data(), n);
+      pending_ += n;
+      piece.remove_prefix(n);
+      if (pending_ == Seal::kChunk) error_ = FlushPending();
+    }
+    return error_ == 0;
+  }
+
+  // Writes what is still buffered. Returns 0 or the first write's error.
+  int Finish() {
+    if (error_ == 0 && pending_ > 0) error_ = FlushPending();
+    return error_;
+  }
+
+  // 0, or the error number of the write that failed.
+  int error() const { return error_; }
+
+  // The bytes written so far.
+  off_t size() const { return size_; }
+
+ private:
+  // Seals `plain` (at most Seal::kChunk bytes) and writes it at the end.
+  int WriteSealed(std::string_view plain) {
+    const int err = WriteAllAt(fd_, seal_->Apply(plain, size_, buffers_->sealed.data()), size_);
+    if (err == 0) size_ += static_cast<off_t>(plain.size());
+    return err;
+  }
+  int FlushPending() {
+    const int err = WriteSealed({buffers_->clear.data(), pending_});
+    sodium_memzero(buffers_->clear.data(), pending_);
+    pending_ = 0;
+    return err;
+  }
+
+  int fd_;
+  const Seal* seal_ = nullptr;
+  ChunkBuffers* buffers_ = nullptr;
+  std::size_t pending_ = 0;  // clear bytes in buffers_->clear
+  off_t size_ = 0;
+  int error_ = 0;
+};
+
+// Sets mode 0600 whatever the umask, has `produce` write the content through
+// `writer` and flushes it to disk. Returns 0, the error number of a failed
+// write, or kAbandoned. A medium that refuses the mode (FAT) is no failure:
+// the mode read back afterwards tells.
+int FillPrivately(int fd, const ContentProducer& produce, ContentWriter& writer) {
   (void)::fchmod(fd, 0600);
-  const int err = WriteAllAt(fd, bytes, 0, seal);
+  const bool produced = produce([&writer](std::string_view piece) { return writer.Take(piece); });
+  if (!produced) return writer.error() != 0 ? writer.error() : kAbandoned;
+  const int err = writer.Finish();
   if (err != 0) return err;
   return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Writes the clear content over the sealed bytes that make up the first
+// `size` bytes of a file, a chunk at a time: each chunk is read back through
+// `from`, unsealed under `seal` into wiping memory and written through `to`
+// (the same file) at the same offset, so the clear content is never held
+// whole. Returns 0 or an error number.
+int UnsealInPlace(int from, int to, off_t size, const Seal& seal, ChunkBuffers& buffers) {
+  int err = 0;
+  for (off_t offset = 0; offset < size && err == 0; offset += static_cast<off_t>(Seal::kChunk)) {
+    const auto n =
+        static_cast<std::size_t>(std::min(size - offset, static_cast<off_t>(Seal::kChunk)));
+    err = ReadAllAt(from, buffers.sealed.data(), n, offset);
+    if (err != 0) break;
+    err = WriteAllAt(to, seal.Apply({buffers.sealed.data(), n}, offset, buffers.clear.data()),
+                     offset);
+    sodium_memzero(buffers.clear.data(), n);
+  }
+  return err;
 }
 
 // Whether the saved file's mode, read back, is other than 0600.
@@ -228,20 +343,35 @@ int MoveIntoPlace(int dir, const std::string& temp, const std::string& name, Rep
   return ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
 }
 
-// Saves `bytes` as `name` in `dir` where the file system has no unnamed files
-// (FAT). The content goes first to a hidden temporary, sealed under a key
-// that exists only in this process's memory; the sealed temporary is moved
-// to `name`, and only then is the content written over it in the clear. So a
-// named file holds, at every moment, the old file, the new one complete, or
+// Returns 0 when the descriptors `a` and `b` are of one file, EBUSY when
+// they are of two, or the error number of a failed fstat.
+int CompareFiles(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return errno;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 0 : EBUSY;
+}
+
+// Saves the content `produce` writes as `name` in `dir` where the file
+// system has no unnamed files (FAT). The content goes first to a hidden
+// temporary, sealed under a key that exists only in this process's memory;
+// the sealed temporary is moved to `name`, and only then is the content,
+// read back and unsealed a chunk at a time, written over it in the clear. So
+// a named file holds, at every moment, the old file, the new one complete, or
 // sealed bytes that nobody can read once the process is gone (or, while the
-// last write is under way, the new content's beginning before sealed bytes).
-// The temporary is locked (flock) against WipeLeftoverTemporaries of another
-// save, and SIGINT, SIGTERM, SIGHUP and SIGQUIT wait until the end. Sets
-// `*unprotected` from the mode read back. Returns 0 or an error number; on
-// failure no file is left under `name`, or the old one is.
-int SaveSealed(int dir, const std::string& name, std::string_view bytes, Replace replace,
+// clear writes are under way, the new content's beginning before sealed
+// bytes). The temporary is locked (flock) against WipeLeftoverTemporaries of
+// another save, and SIGINT, SIGTERM, SIGHUP and SIGQUIT wait until the end.
+// Sets `*unprotected` from the mode read back. Returns 0, an error number or
+// kAbandoned; on failure, or when `produce` throws (rethrown), no file is left
+// under `name`, or the old one is.
+int SaveSealed(int dir, const std::string& name, const ContentProducer& produce, Replace replace,
                bool* unprotected) {
   const DeferredSignals held;
+  // The key and the buffers first: nothing can fail for memory once the
+  // temporary exists. The key lives until the clear content is written back.
+  const Seal seal;
+  ChunkBuffers buffers;
   std::string temp;
   int fd = -1;
   for (int i = 0; i < kNameTries && fd < 0; ++i) {
@@ -252,11 +382,14 @@ int SaveSealed(int dir, const std::string& name, std::string_view bytes, Replace
   if (fd < 0) return errno;
   Fd file(fd);
   (void)::flock(fd, LOCK_EX);  // where flock works, a clean-up leaves the file alone
+  ContentWriter writer(fd, seal, buffers);
   int err = 0;
-  {
-    const Seal seal;
-    err = FillPrivately(fd, bytes, &seal);
-  }  // the key is wiped: what the temporary holds can no longer be read
+  try {
+    err = FillPrivately(fd, produce, writer);
+  } catch (...) {
+    ::unlinkat(dir, temp.c_str(), 0);
+    throw;
+  }
   if (err == 0) *unprotected = ModeUnprotected(fd);
   if (err == 0) err = MoveIntoPlace(dir, temp, name, replace);
   if (err != 0) {
@@ -264,16 +397,19 @@ int SaveSealed(int dir, const std::string& name, std::string_view bytes, Replace
     return err;
   }
   // Opened again by its new name: a FUSE medium (fusefat) drops writes made
-  // through a descriptor opened under the old one.
+  // through a descriptor opened under the old one, and those made through a
+  // descriptor that also reads; so the sealed bytes are read through one of
+  // their own.
   Fd moved(::openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
   if (moved.get() < 0) return errno;  // the name is not ours to remove
-  struct stat before {
-  }, after{};
-  if (::fstat(fd, &before) != 0 || ::fstat(moved.get(), &after) != 0) err = errno;
-  if (err == 0 && (before.st_dev != after.st_dev || before.st_ino != after.st_ino)) {
-    return EBUSY;  // another process put a file under the name meanwhile
-  }
-  if (err == 0) err = WriteAllAt(moved.get(), bytes, 0, nullptr);
+  // EBUSY: another process put a file under the name meanwhile.
+  err = CompareFiles(fd, moved.get());
+  if (err == EBUSY) return err;
+  Fd sealed(err == 0 ? ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1);
+  if (err == 0 && sealed.get() < 0) err = errno;
+  if (err == 0) err = CompareFiles(fd, sealed.get());
+  if (err == EBUSY) return err;
+  if (err == 0) err = UnsealInPlace(sealed.get(), moved.get(), writer.size(), seal, buffers);
   if (err == 0 && ::fsync(moved.get()) != 0) err = errno;
   if (err == 0) err = moved.Close();
   // The old file is gone already: a new one that may not be whole goes too.
@@ -287,9 +423,17 @@ bool NoUnnamedFiles(int error_number) {
   return error_number == EOPNOTSUPP || error_number == EISDIR || error_number == EINVAL;
 }
 
-SaveResult Failure(int error_number) { return {OsErrorCause(error_number), false, {}, {}}; }
+SaveResult Failure(int error_number) {
+  if (error_number == kAbandoned) return {kSaveAbandoned, false, {}, {}};
+  return {OsErrorCause(error_number), false, {}, {}};
+}
 
-SaveResult SaveFile(const std::string& path, std::string_view bytes, Replace replace) {
+// The producer of a content held whole: one piece.
+ContentProducer Whole(std::string_view bytes) {
+  return [bytes](const ContentSink& sink) { return sink(bytes); };
+}
+
+SaveResult SaveFile(const std::string& path, const ContentProducer& produce, Replace replace) {
   const std::size_t slash = path.rfind('/');
   const std::string folder =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -317,11 +461,12 @@ SaveResult SaveFile(const std::string& path, std::string_view bytes, Replace rep
   Fd file(::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (file.get() >= 0) {
     // Unnamed until complete: the content never has any other name.
-    err = FillPrivately(file.get(), bytes, nullptr);
+    ContentWriter writer(file.get());
+    err = FillPrivately(file.get(), produce, writer);
     if (err == 0) result.unprotected = ModeUnprotected(file.get());
     if (err == 0) err = NameUnnamed(file.get(), dir.get(), base, replace);
   } else if (NoUnnamedFiles(errno)) {
-    err = SaveSealed(dir.get(), base, bytes, replace, &result.unprotected);
+    err = SaveSealed(dir.get(), base, produce, replace, &result.unprotected);
   } else {
     err = errno;
   }
@@ -352,11 +497,19 @@ std::vector<std::string> SaveWarnings(const SaveResult& result) {
 }
 
 SaveResult WriteWholeFile(const std::string& path, std::string_view bytes) {
-  return SaveFile(path, bytes, Replace::kAllowed);
+  return SaveFile(path, Whole(bytes), Replace::kAllowed);
 }
 
 SaveResult WriteNewFile(const std::string& path, std::string_view bytes) {
-  return SaveFile(path, bytes, Replace::kNever);
+  return SaveFile(path, Whole(bytes), Replace::kNever);
+}
+
+SaveResult WriteWholeFileFrom(const std::string& path, const ContentProducer& produce) {
+  return SaveFile(path, produce, Replace::kAllowed);
+}
+
+SaveResult WriteNewFileFrom(const std::string& path, const ContentProducer& produce) {
+  return SaveFile(path, produce, Replace::kNever);
 }
 
 }  // namespace kestrune::shell

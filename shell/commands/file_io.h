@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -76,5 +77,37 @@ SaveResult WriteWholeFile(const std::string& path, std::string_view bytes);
 // As WriteWholeFile, but never replaces an existing file: when `path` exists
 // it fails with the system's cause for EEXIST ("File exists (os error 17)").
 SaveResult WriteNewFile(const std::string& path, std::string_view bytes);
+
+// Hands each piece of the content, in order, to the file being saved; pieces
+// may be of any size, empty ones included. Returns false once a write has
+// failed: the producer should stop then (later pieces are not written).
+using ContentSink = std::function<bool(std::string_view piece)>;
+
+// Writes the whole content through `sink` and returns true, or returns false
+// to abandon the save.
+using ContentProducer = std::function<bool(const ContentSink& sink)>;
+
+// The cause of a save whose producer abandoned it (returned false with no
+// failed write); the caller shows its own reason instead.
+inline constexpr char kSaveAbandoned[] = "the save was abandoned by its producer";
+
+// As WriteWholeFile, with the content made while it is saved: `produce` is
+// called once, when the file to fill has been made (after the checks of the
+// folder and the name, which fail as WriteWholeFile's do without calling
+// it), and what it hands to the sink is what is saved, never held whole here.
+// The same steps and guarantees as WriteWholeFile on both kinds of file
+// system (on FAT the sealed temporary is read back a chunk at a time to be
+// written in the clear; the four signals wait through the whole save there,
+// the producer's work included). When a write fails the cause is that
+// write's error, whatever the producer returns; when the producer returns
+// false otherwise the cause is kSaveAbandoned. Either way `path` is as
+// before and no other file is left; an exception from the producer leaves
+// the same and is rethrown.
+SaveResult WriteWholeFileFrom(const std::string& path, const ContentProducer& produce);
+
+// As WriteWholeFileFrom, but never replaces an existing file: when `path`
+// exists it fails with the system's cause for EEXIST, without calling
+// `produce` when the name is taken before the save begins.
+SaveResult WriteNewFileFrom(const std::string& path, const ContentProducer& produce);
 
 }  // namespace kestrune::shell
