@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -102,23 +103,24 @@ int RunSignAction(const Options& options) {
   }
 
   const std::size_t lines = batch.size();
-  auto signed_batch = [&] {
+  // Signed straight into the file being saved: the output (some 50 MB for
+  // 100,000 lines) is never held whole. A refusal abandons the save.
+  std::optional<signing::Refused> refused;
+  const shell::ContentProducer sign = [&](const shell::ContentSink& sink) {
     ProgressLine line;
     signing::SignSettings settings;
     settings.threads = ProcessorsAvailable();
     settings.progress = [&line, lines](std::size_t done, std::size_t total) {
       if (lines >= kProgressFrom) line.Show(done, total);
     };
-    return signing::SignBatch(batch, settings);
-  }();
-  if (const auto* refused = std::get_if<signing::Refused>(&signed_batch)) {
-    return Failed("签名失败: " + refused->reason + "\n未保存任何文件");
-  }
-  const std::string& text = std::get<std::string>(signed_batch);
+    refused = signing::SignBatch(batch, sink, settings);
+    return !refused;
+  };
   // Mode 0600, never half-written; without --force a file that appeared
   // since the check above is still not replaced.
-  const shell::SaveResult saved = options.force ? shell::WriteWholeFile(options.out, text)
-                                                : shell::WriteNewFile(options.out, text);
+  const shell::SaveResult saved = options.force ? shell::WriteWholeFileFrom(options.out, sign)
+                                                : shell::WriteNewFileFrom(options.out, sign);
+  if (refused) return Failed("签名失败: " + refused->reason + "\n未保存任何文件");
   if (!saved.cause.empty()) return Failed("保存文件失败: " + saved.cause);
   std::printf("签名成功，共 %zu 笔交易\n已保存到: %s\n", lines,
               VisibleControls(options.out).c_str());

@@ -272,13 +272,17 @@ CommandStep SignAndSaveBatch(const CommandMessage& args, const CommandEnv& env) 
     return OffThreadWork([state] {
       const std::size_t lines = state->batch->size();
       const std::string families = FamiliesJson(*state->batch);
-      auto signed_batch = signing::SignBatch(
-          *state->batch, signing::SignSettings{.threads = ProcessorsAvailable(), .progress = {}});
+      // Signed straight into the file being saved, never held whole; a
+      // refusal abandons the save.
+      std::optional<signing::Refused> refused;
+      const SaveResult saved = WriteWholeFileFrom(state->path, [&](const ContentSink& sink) {
+        refused = signing::SignBatch(
+            *state->batch, sink,
+            signing::SignSettings{.threads = ProcessorsAvailable(), .progress = {}});
+        return !refused;
+      });
       state->Wipe();
-      if (const auto* refused = std::get_if<signing::Refused>(&signed_batch)) {
-        return Fail("签名失败: " + refused->reason);
-      }
-      const SaveResult saved = WriteWholeFile(state->path, std::get<std::string>(signed_batch));
+      if (refused) return Fail("签名失败: " + refused->reason);
       if (!saved.cause.empty()) return Fail("保存文件失败: " + saved.cause);
       SecureString out;
       JsonObjectWriter object(out);
