@@ -7,10 +7,15 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "batch/batch.h"
+#include "common/processors.h"
 #include "common/testing/peak_memory.h"
+#include "keys/recovered_keys.h"
 
 namespace kestrune::signing::bench {
 
@@ -57,6 +62,38 @@ struct Figures {
   // process finds the heap in pieces.
   std::size_t peakBytes = 0;
 };
+
+// Signs the batch whole (read, reviewed, signed, its output handed to
+// `look` as a save would take it) on every processor and then on one
+// thread, timing both into f, with the peak memory after the first.
+// Returns false when the batch is refused.
+inline bool RunWholeBatch(const std::string& batch, const std::string& keyFile,
+                          const std::function<void(std::string_view)>& look, Figures& f) {
+  const auto ring = ReadRecoveredKeys(keyFile);
+  if (IsRefused(ring)) return false;
+  bool ok = true;
+  const auto whole = [&](std::size_t threads) {
+    const auto prepared = PrepareBatch(batch, std::get<RecoveredKeys>(ring), {});
+    if (IsRefused(prepared)) {
+      std::fprintf(stderr, "%s\n", std::get<Refused>(prepared).reason.c_str());
+      ok = false;
+      return;
+    }
+    const auto refused = SignBatch(
+        std::get<PreparedBatch>(prepared),
+        [&look](std::string_view text) {
+          look(text);
+          return true;
+        },
+        SignSettings{.threads = threads, .progress = {}});
+    ok &= !refused;
+  };
+  f.threads = ProcessorsAvailable();
+  f.allThreads = Time([&] { whole(f.threads); });
+  f.peakBytes = testing::PeakResidentBytes();
+  f.oneThread = Time([&] { whole(1); });
+  return ok;
+}
 
 // Prints the figures. The goal ratio is bare signing's rate over the
 // batch's as the tool runs it (every processor, wall time); the

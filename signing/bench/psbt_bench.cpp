@@ -15,7 +15,6 @@
 #include "batch/batch.h"
 #include "bench_report.h"
 #include "bitcoin/btc_signer.h"
-#include "common/processors.h"
 #include "common/testing/peak_memory.h"
 #include "shared/secp256k1_context.h"
 #include "shared/signature_check.h"
@@ -69,31 +68,17 @@ int main(int argc, char** argv) {
     }
   });
 
-  const auto ring = ReadRecoveredKeys(keyFile);
-  if (IsRefused(ring)) return 1;
-  // The whole batch, its output checked for the transaction and dropped.
-  const auto whole = [&](std::size_t threads) {
-    const auto prepared = PrepareBatch(batch, std::get<RecoveredKeys>(ring), {});
-    if (IsRefused(prepared)) {
-      std::fprintf(stderr, "%s\n", std::get<Refused>(prepared).reason.c_str());
-      ok = false;
-      return;
-    }
-    bool extracted = false;
-    const auto refused = SignBatch(
-        std::get<PreparedBatch>(prepared),
-        [&extracted](std::string_view text) {
-          extracted |= text.find("\"txid\"") != std::string_view::npos;
-          return true;
-        },
-        SignSettings{.threads = threads, .progress = {}});
-    ok &= !refused && extracted;
-  };
-  figures.threads = ProcessorsAvailable();
-  figures.allThreads = bench::Time([&] { whole(figures.threads); });
-  figures.peakBytes = testing::PeakResidentBytes();
-  figures.oneThread = bench::Time([&] { whole(1); });
   if (!ok) return 1;
+  std::size_t extracted = 0;  // one a run
+  if (!bench::RunWholeBatch(
+          batch, keyFile,
+          [&extracted](std::string_view text) {
+            extracted += text.find("\"txid\"") != std::string_view::npos;
+          },
+          figures) ||
+      extracted != 2) {
+    return 1;
+  }
 
   std::printf("PSBT of %zu inputs (%.1f MB batch), %zu processors\n", inputs, fileMB,
               figures.threads);

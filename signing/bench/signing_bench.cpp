@@ -16,7 +16,6 @@
 #include "batch/batch.h"
 #include "bench_report.h"
 #include "common/keccak256.h"
-#include "common/processors.h"
 #include "common/testing/peak_memory.h"
 #include "shared/secp256k1_context.h"
 #include "shared/signature_check.h"
@@ -73,31 +72,13 @@ int main(int argc, char** argv) {
     }
   });
 
-  const auto ring = ReadRecoveredKeys(keyFile);
-  if (IsRefused(ring)) return 1;
-  // The whole batch, its output counted and dropped as a save would write it.
-  const auto whole = [&](std::size_t threads) {
-    const auto prepared = PrepareBatch(batch, std::get<RecoveredKeys>(ring), {});
-    if (IsRefused(prepared)) {
-      std::fprintf(stderr, "%s\n", std::get<Refused>(prepared).reason.c_str());
-      ok = false;
-      return;
-    }
-    std::size_t written = 0;
-    const auto refused = SignBatch(
-        std::get<PreparedBatch>(prepared),
-        [&written](std::string_view text) {
-          written += text.size();
-          return true;
-        },
-        SignSettings{.threads = threads, .progress = {}});
-    ok &= !refused && written > batch.size();
-  };
-  figures.threads = ProcessorsAvailable();
-  figures.allThreads = bench::Time([&] { whole(figures.threads); });
-  figures.peakBytes = testing::PeakResidentBytes();
-  figures.oneThread = bench::Time([&] { whole(1); });
   if (!ok) return 1;
+  std::size_t written = 0;
+  if (!bench::RunWholeBatch(
+          batch, keyFile, [&written](std::string_view text) { written += text.size(); }, figures) ||
+      written <= 2 * batch.size()) {
+    return 1;
+  }
 
   std::printf("EVM batch of %zu lines (%.1f MB), %zu processors\n", lines, fileMB, figures.threads);
   bench::Print(figures);
