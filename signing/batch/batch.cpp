@@ -630,7 +630,8 @@ std::optional<Refused> SignBatch(const PreparedBatch& batch, const BatchSink& wr
     const std::size_t count = end - begin;
     texts.assign(count, std::string());
     refusals.assign(count, std::nullopt);
-    const std::size_t inner = count == 1 ? threads : 1;
+    // Only a line signed alone spreads its inputs over the threads.
+    const std::size_t inner = signer.SignedAlone(begin) ? threads : 1;
     std::atomic<std::size_t> doneInRound{0};
     ForEachIndexInParallel(count, threads, [&](std::size_t k) {
       refusals[k] = signer.Sign(begin + k, inner, texts[k]);
