@@ -9,6 +9,7 @@
 #include "common/base58.h"
 #include "common/hex.h"
 #include "common/testing/hygiene_cases.h"
+#include "common/testing/seed_scalar.h"
 
 namespace kestrune::hygiene {
 
@@ -44,19 +45,7 @@ SecureBytes HexKey(const std::string& text) {
 // The recovered-key file's Solana key for a web3.js seed: the RFC 8032
 // scalar, reduced mod ℓ, big-endian.
 SecureBytes SolanaScalar(const std::string& seedHex) {
-  const SecureBytes seed = HexKey(seedHex);
-  std::uint8_t h[64], wide[64] = {}, reduced[32];
-  crypto_hash_sha512(h, seed.data(), seed.size());
-  h[0] &= 248;
-  h[31] &= 127;
-  h[31] |= 64;
-  std::copy(h, h + 32, wide);
-  crypto_core_ed25519_scalar_reduce(reduced, wide);
-  SecureBytes out(std::rbegin(reduced), std::rend(reduced));
-  Wipe(h, sizeof h);
-  Wipe(wide, sizeof wide);
-  Wipe(reduced, sizeof reduced);
-  return out;
+  return kestrune::testing::ScalarOfSeed(HexKey(seedHex));
 }
 
 void AddLine(SignCase& c, const Json& line, std::string member, std::string value) {

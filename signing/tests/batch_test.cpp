@@ -13,6 +13,7 @@
 
 #include "common/base58.h"
 #include "common/hex.h"
+#include "common/testing/seed_scalar.h"
 
 namespace kestrune::signing {
 namespace {
@@ -249,16 +250,8 @@ nlohmann::json SolanaCases() {
 // The scalar of an RFC 8032 seed, reduced mod ℓ, big-endian, as Base58: the
 // recovered-key file's Solana key text for the web3.js key of that seed.
 std::string SolanaKeyText(const std::string& seedHex) {
-  const auto seed = HexDecode(seedHex).value();
-  std::uint8_t h[64], wide[64] = {}, reduced[32];
-  crypto_hash_sha512(h, seed.data(), seed.size());
-  h[0] &= 248;
-  h[31] &= 127;
-  h[31] |= 64;
-  std::copy(h, h + 32, wide);
-  crypto_core_ed25519_scalar_reduce(reduced, wide);
-  const SecureBytes be(std::rbegin(reduced), std::rend(reduced));
-  const SecureString text = Base58Encode(be);
+  const SecureString text =
+      Base58Encode(kestrune::testing::ScalarOfSeed(HexDecode(seedHex).value()));
   return std::string(text.begin(), text.end());
 }
 

@@ -15,6 +15,7 @@
 #include "common/base58.h"
 #include "common/csv_reader.h"
 #include "common/hex.h"
+#include "common/testing/seed_scalar.h"
 #include "keys/recovered_keys.h"
 
 namespace kestrune::signing {
@@ -31,15 +32,7 @@ bool Verifies(const Ed25519Signature& sig, std::span<const std::uint8_t> message
 
 // The scalar a of an RFC 8032 seed, reduced mod ℓ (same point), big-endian.
 SecureBytes ScalarOfSeed(std::string_view seedHex) {
-  const auto seed = HexDecode(seedHex).value();
-  std::uint8_t h[64], wide[64] = {}, reduced[32];
-  crypto_hash_sha512(h, seed.data(), seed.size());
-  h[0] &= 248;
-  h[31] &= 127;
-  h[31] |= 64;
-  std::copy(h, h + 32, wide);
-  crypto_core_ed25519_scalar_reduce(reduced, wide);
-  return SecureBytes(std::rbegin(reduced), std::rend(reduced));
+  return kestrune::testing::ScalarOfSeed(HexDecode(seedHex).value());
 }
 
 TEST(ScalarEd25519Test, SignsAsTheStandardVerifierExpects) {

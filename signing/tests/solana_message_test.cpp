@@ -13,6 +13,7 @@
 
 #include "common/base58.h"
 #include "common/hex.h"
+#include "common/testing/seed_scalar.h"
 #include "solana/solana_review.h"
 #include "solana/solana_signer.h"
 
@@ -26,18 +27,9 @@ nlohmann::json Vectors() {
   return nlohmann::json::parse(text.str());
 }
 
-// The scalar a of an RFC 8032 seed, reduced mod ℓ, big-endian: what the
-// recovered-key file would hold for the web3.js key of that seed.
+// What the recovered-key file would hold for the web3.js key of that seed.
 SecureBytes ScalarOfSeed(const std::string& seedHex) {
-  const auto seed = HexDecode(seedHex).value();
-  std::uint8_t h[64], wide[64] = {}, reduced[32];
-  crypto_hash_sha512(h, seed.data(), seed.size());
-  h[0] &= 248;
-  h[31] &= 127;
-  h[31] |= 64;
-  std::copy(h, h + 32, wide);
-  crypto_core_ed25519_scalar_reduce(reduced, wide);
-  return SecureBytes(std::rbegin(reduced), std::rend(reduced));
+  return kestrune::testing::ScalarOfSeed(HexDecode(seedHex).value());
 }
 
 SolanaMessage Read(const std::string& base64) {
